@@ -1,0 +1,32 @@
+# The entry points. Each target first installs the Debian packages it needs (tools/deps.sh).
+#   make run      build the Linux program and show the saver with the bundled samples
+#   make test     build both targets and run every test (Linux, sanitizers, Windows under Wine)
+#   make linux    build the Linux tree (build/linux)
+#   make windows  build the Windows tree (build/windows)
+#   make asan     build the Linux tree with ASan and UBSan (build/asan)
+#   make clean    remove every build tree
+.PHONY: all linux windows asan test run clean
+
+all: linux windows
+
+linux:
+	@tools/deps.sh linux
+	@tools/build.sh linux
+
+windows:
+	@tools/deps.sh windows
+	@tools/build.sh windows
+
+asan:
+	@tools/deps.sh linux
+	@tools/build.sh asan
+
+test:
+	@tools/deps.sh test
+	@tools/test-all.sh
+
+run: linux
+	@tools/run.sh
+
+clean:
+	rm -rf build

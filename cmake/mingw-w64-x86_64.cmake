@@ -1,0 +1,20 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(QV_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${QV_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QV_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${QV_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# CTest runs the Windows test programs under Wine.
+find_program(QV_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(QV_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_WINE64})
+endif()

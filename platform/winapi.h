@@ -1,0 +1,25 @@
+// The one header that the saver's code includes for the platform: the real SDK on Windows,
+// our own declarations of the same subset everywhere else.
+#pragma once
+
+#ifdef _WIN32
+
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <stdlib.h>  // _wsplitpath
+
+#else
+
+#include "posix/include/qvwin/base.h"
+#include "posix/include/qvwin/kernel.h"
+#include "posix/include/qvwin/user.h"
+
+#endif

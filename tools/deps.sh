@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a make target needs, when any is missing.
+# As root it runs apt-get; otherwise it prints the exact command and fails.
+# Usage: tools/deps.sh linux|windows|test
+set -euo pipefail
+
+linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev
+       libgtest-dev xvfb xauth x11-apps)
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest)
+wine=(wine64 xvfb xauth)
+
+case "${1:-test}" in
+  linux) wanted=("${linux[@]}") ;;
+  windows) wanted=("${windows[@]}") ;;
+  test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}") ;;
+  *) echo "usage: $0 linux|windows|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+# Duplicates (xvfb in two lists) are harmless to apt-get but noisy to read.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+command_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo $command_line" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+$command_line

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# make test: builds both targets and runs every test: natively on Linux, on Linux again with
+# ASan and UBSan, and the Windows build under Wine on a virtual display. Exits non-zero when any
+# step fails; the output ends with each runner's summary.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+failed=0
+logs=$(mktemp -d -t qvtest.XXXXXX)
+
+step() { printf '\n==== %s\n' "$*"; }
+fail() { echo "FAILED: $*"; failed=1; }
+
+step "Building Linux, Linux with sanitizers and Windows"
+tools/build.sh linux || fail "Linux build"
+tools/build.sh asan || fail "sanitizer build"
+tools/build.sh windows || fail "Windows build"
+
+step "Linux tests"
+ctest --test-dir build/linux -L 'unit|platform' -j "$jobs" --output-on-failure 2>&1 | tee "$logs/linux.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "Linux tests"
+
+step "Linux tests with ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan -L 'unit|platform' -j "$jobs" --output-on-failure 2>&1 | tee "$logs/asan.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "sanitizer tests"
+
+step "Windows tests under Wine"
+(
+  source tools/wine-session.sh
+  ctest --test-dir build/windows -V 2>&1 | grep -v -E '^(test [0-9]+|    Start|[0-9]+: Test command|[0-9]+: Working Directory|[0-9]+: Environment|[0-9]+: Test timeout|UpdateCTestConfiguration|Parse Config|Test project|Constructing a list|Updating test list|Checking test dependency|Add test:|Done constructing)'
+  exit "${PIPESTATUS[0]}"
+) 2>&1 | tee "$logs/windows.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "Windows tests"
+
+step "Summary"
+summarise() {
+  local title=$1 log=$2
+  echo "$title"
+  grep -E '^\[[0-9]+: \]?\[==========\] [0-9]+ tests? from|^[0-9]+: \[  (PASSED|FAILED)  \]' "$log" | sed -E 's/^[0-9]+: //' || true
+  grep -E 'tests passed, [0-9]+ tests failed out of' "$log" || echo "(no test ran)"
+}
+summarise "Linux:" "$logs/linux.log"
+summarise "Linux with ASan and UBSan:" "$logs/asan.log"
+summarise "Windows under Wine (one CTest test per program):" "$logs/windows.log"
+rm -rf "$logs"
+exit "$failed"
