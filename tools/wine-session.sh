@@ -27,6 +27,7 @@ export DISPLAY=":$qv_display"
 export WINEPREFIX="$qv_session_dir/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p  # one server for all the programs of the run
 "$QV_WINE" wineboot -i >"$qv_session_dir/wineboot.log" 2>&1
 # Unmanaged windows: without a window manager Wine would wait two seconds on every hidden window.
