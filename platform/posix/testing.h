@@ -4,7 +4,11 @@
 
 #include "include/qvwin/base.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -15,5 +19,49 @@ void setReportedWindowsFamily(WindowsFamily family);
 // While set, MessageBoxW calls this instead of showing anything and returns its result.
 using MessageBoxHook = std::function<int(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)>;
 void setMessageBoxHook(MessageBoxHook hook);
+
+// The POSIX path of the file that holds HKEY_CURRENT_USER, instead of
+// $XDG_CONFIG_HOME/qvScreenSaver/registry.reg; empty goes back to that default.
+void setRegistryFile(const std::string& posixPath);
+
+
+// ---- Windows and input (USER and the display) ---------------------------------------------
+// The headless display is the test rig: windows are memory surfaces, input is fed here as the
+// display would deliver it. The feed functions act only on the headless display and only on
+// our own windows; otherwise they return false.
+
+enum class MouseButton { left, middle, right, x1, x2 };
+// Pointer events at client coordinates of the window.
+bool feedMouseMove(HWND window, int x, int y);
+bool feedMouseButton(HWND window, MouseButton button, bool down, int x, int y);
+bool feedMouseWheel(HWND window, int notches);
+// A key for the window that has the keyboard focus; vk is a virtual-key code.
+bool feedKey(UINT vk, bool down);
+// Another program takes the keyboard focus: the program is deactivated.
+bool feedFocusLoss();
+
+// A window of another program, as the parent of a preview: its handle, or null. Destroying
+// it is what happens when that program closes it.
+HWND createForeignWindow(int width, int height);
+bool resizeForeignWindow(HWND window, int width, int height);
+bool destroyForeignWindow(HWND window);
+
+// What a window of ours shows: 0x00RRGGBB, rows top-down. Empty for any other handle.
+struct WindowPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+WindowPixels readWindowPixels(HWND window);
+
+// Whether the display shows the cursor over our windows.
+bool isCursorVisible();
+// "headless" or "x11".
+const char* displayName();
+
+// The system tick on which timers fire: 15625 µs, as on a default Windows, unless set here.
+// A period of zero restores the default.
+void setSystemTick(std::chrono::microseconds period);
 
 }  // namespace qvtest

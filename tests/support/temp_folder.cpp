@@ -13,10 +13,17 @@ TempFolder::TempFolder() {
   DWORD length = GetTempPathW(MAX_PATH, base);
   if (length == 0 || length >= MAX_PATH) ADD_FAILURE() << "GetTempPathW failed";
   // GetTempPathW ends with a backslash.
-  WCHAR name[64];
-  wsprintfW(name, TEXT("qvtest-%u-%u-%u"), GetTickCount(), static_cast<unsigned>(reinterpret_cast<uintptr_t>(this) & 0xFFFFF), folderCounter++);
-  path_ = WString(base) + name;
-  if (!CreateDirectoryW(path_.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << toUtf8(path_);
+  // Test programs run in parallel and may draw the same name: take the next one then.
+  for (int attempt = 0;; ++attempt) {
+    WCHAR name[64];
+    wsprintfW(name, TEXT("qvtest-%u-%u-%u"), GetTickCount(), static_cast<unsigned>(reinterpret_cast<uintptr_t>(this) & 0xFFFFF), folderCounter++);
+    path_ = WString(base) + name;
+    if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
+      ADD_FAILURE() << "cannot create " << toUtf8(path_);
+      break;
+    }
+  }
 }
 
 TempFolder::~TempFolder() {
