@@ -171,7 +171,7 @@ TEST(ModuleFileName, NamesTheRunningProgram) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path));
   WCHAR fname[_MAX_FNAME];
   _wsplitpath(path, nullptr, nullptr, fname, nullptr);
-  EXPECT_EQ(WString(TEXT("platform_tests")), WString(fname));
+  EXPECT_EQ(WString(TEXT("kernel_tests")), WString(fname));
   // Win32 form: absolute, with backslashes.
   WCHAR full[MAX_PATH];
   EXPECT_EQ(length, GetFullPathNameW(path, MAX_PATH, full, nullptr));
