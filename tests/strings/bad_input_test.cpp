@@ -170,11 +170,11 @@ TEST(DefinitionsBadInput, AMegabyteLineIsReadWhole) {
     std::string text;
   };
   const Case cases[] = {
-      {"a long text", "41," + std::string(mega, 'x'), 41, std::string(mega, 'x')},
+      {"a long text", std::string("41,") + std::string(mega, 'x'), 41, std::string(mega, 'x')},
       {"a long number", std::string(mega, '9') + ",x", INT32_MAX, "x"},
-      {"a long negative number", "-" + std::string(mega, '7') + ",y", INT32_MIN, std::string(mega, '7') + ",y"},
+      {"a long negative number", std::string("-") + std::string(mega, '7') + ",y", INT32_MIN, std::string(mega, '7') + ",y"},
       {"long blanks before the id", std::string(mega, ' ') + "41,a", 41, std::string(mega - 1, ' ') + "41,a"},
-      {"long escapes", "41," + std::string(mega, '\\'), 41, std::string(mega / 2, '\\')},
+      {"long escapes", std::string("41,") + std::string(mega, '\\'), 41, std::string(mega / 2, '\\')},
       {"long signs", std::string(mega, '-') + "41,a", 0, ""},
       {"no number", std::string(mega, 'q'), 0, ""},
   };
