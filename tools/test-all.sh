@@ -38,7 +38,10 @@ step "Summary"
 summarise() {
   local title=$1 log=$2
   echo "$title"
-  grep -E '^\[[0-9]+: \]?\[==========\] [0-9]+ tests? from|^[0-9]+: \[  (PASSED|FAILED)  \]' "$log" | sed -E 's/^[0-9]+: //' || true
+  # CTest -V prefixes each program's lines with its test number: name them instead.
+  awk '/Test +#[0-9]+: / { for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) { n = substr($i, 2, length($i) - 2); name[n] = $(i + 1) } }
+       /^[0-9]+: \[  (PASSED|FAILED)  \]/ { split($0, part, ": "); line[part[1]] = substr($0, length(part[1]) + 3) }
+       END { for (n in line) printf "%-24s %s\n", name[n], line[n] }' "$log" | sort
   grep -E 'tests passed, [0-9]+ tests failed out of' "$log" || echo "(no test ran)"
 }
 summarise "Linux:" "$logs/linux.log"
