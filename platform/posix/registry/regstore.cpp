@@ -1,0 +1,267 @@
+// The file behind the hive: where it lives, reading it, and replacing it atomically under an
+// advisory lock so that concurrent writers in several processes never lose each other's values.
+#include "registry_internal.h"
+
+#include "../include/qvwin/registry.h"
+#include "../testing.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvwin::registry {
+
+namespace {
+
+std::mutex overrideMutex;
+std::string overridePath;  // set by the test hook
+
+// Serialises the writers of this process; flock does the same between processes.
+std::mutex writerMutex;
+
+std::string configHome() {
+  // XDG: an unset, empty or relative XDG_CONFIG_HOME means ~/.config.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return std::string(found->pw_dir) + "/.config";
+  return std::string();
+}
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool makeFolders(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = parentOf(folder);
+  if (parent != folder && !makeFolders(parent)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// 0 with the whole file in out, or the errno of the failure.
+int readWhole(int fd, std::string& out) {
+  out.clear();
+  char chunk[65536];
+  while (true) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      out.clear();
+      return errno;
+    }
+    if (got == 0) return 0;
+    out.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         sameTime(a.st_mtim, b.st_mtim) && sameTime(a.st_ctim, b.st_ctim);
+}
+
+struct Snapshot {
+  std::shared_ptr<const Key> root = std::make_shared<Key>();
+  bool damaged = false;  // lines that did not parse, or a file that could not be read
+  int readError = 0;     // errno of opening or reading; ENOENT when there is no file
+};
+
+// The last file parsed. Its descriptor stays open so that its inode cannot be reused by a
+// later file: the same device, inode, size and times then mean the same content, because our
+// writers never change a file in place.
+struct Cache {
+  std::string path;
+  int fd = -1;
+  struct stat identity {};
+  Snapshot snapshot;
+};
+std::mutex cacheMutex;
+Cache cache;
+
+void remember(const std::string& path, int fd, const Snapshot& snapshot) {
+  // Called with cacheMutex held.
+  if (cache.fd >= 0) close(cache.fd);
+  cache.fd = -1;
+  if (fd < 0 || fstat(fd, &cache.identity) != 0) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  cache.path = path;
+  cache.fd = fd;
+  cache.snapshot = snapshot;
+}
+
+Snapshot currentHive(const std::string& path) {
+  Snapshot snapshot;
+  struct stat now;
+  if (path.empty() || stat(path.c_str(), &now) != 0) {
+    snapshot.readError = path.empty() ? ENOENT : errno;
+    return snapshot;
+  }
+  std::lock_guard<std::mutex> guard(cacheMutex);
+  if (cache.fd >= 0 && cache.path == path && sameFile(cache.identity, now)) return cache.snapshot;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  int err = fd < 0 ? errno : readWhole(fd, text);
+  if (err != 0) {
+    if (fd >= 0) close(fd);
+    snapshot.readError = err;
+    snapshot.damaged = err != ENOENT;
+    return snapshot;
+  }
+  auto root = std::make_shared<Key>();
+  snapshot.damaged = parseHive(text, *root).badLines > 0;
+  snapshot.root = root;
+  remember(path, fd, snapshot);
+  return snapshot;
+}
+
+LONG errorFor(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Temporary file in the same folder, fsync, rename over the old file, fsync of the folder: a
+// reader, or a writer killed at any moment, sees the old file or the new one, never a mix.
+// On success *written is a descriptor of the new file.
+LONG replaceFile(const std::string& path, const std::string& text, bool keepDamaged, int* written) {
+  std::string temporary = path + ".tmp";  // one writer at a time holds the lock
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errorFor(errno);
+  if (!writeAll(fd, text) || fsync(fd) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(temporary.c_str());
+    return errorFor(err);
+  }
+  if (keepDamaged) {
+    // The file had lines we could not read: keep it beside the new one for a human to look at.
+    std::string damaged = path + ".bad";
+    unlink(damaged.c_str());
+    if (link(path.c_str(), damaged.c_str()) != 0) { /* best effort */ }
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(temporary.c_str());
+    return errorFor(err);
+  }
+  int folder = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  *written = fd;
+  return ERROR_SUCCESS;
+}
+
+// A read that failed for a passing reason must not turn into a write that drops every value.
+bool passingFailure(int err) {
+  return err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO || err == EINTR ||
+         err == EAGAIN;
+}
+
+}  // namespace
+
+std::string hiveFilePath() {
+  {
+    std::lock_guard<std::mutex> guard(overrideMutex);
+    if (!overridePath.empty()) return overridePath;
+  }
+  std::string home = configHome();
+  if (home.empty()) return home;
+  return home + "/qvScreenSaver/registry.reg";
+}
+
+std::shared_ptr<const Key> loadHive() { return currentHive(hiveFilePath()).root; }
+
+LONG modifyHive(const HiveChange& change) {
+  std::string path = hiveFilePath();
+  if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
+  std::lock_guard<std::mutex> guard(writerMutex);
+  if (!makeFolders(parentOf(path))) return errorFor(errno);
+
+  int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return errorFor(errno);
+  while (flock(lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      int err = errno;
+      close(lock);
+      return errorFor(err);
+    }
+  }
+
+  Snapshot current = currentHive(path);
+  LONG result;
+  if (passingFailure(current.readError)) {
+    result = ERROR_REGISTRY_IO_FAILED;
+  } else {
+    std::unique_ptr<Key> root = current.root->clone();
+    bool changed = false;
+    result = change(*root, changed);
+    int written = -1;
+    if (result == ERROR_SUCCESS && changed) {
+      result = replaceFile(path, formatHive(*root), current.damaged, &written);
+      if (result == ERROR_SUCCESS) {
+        Snapshot fresh;
+        fresh.root = std::shared_ptr<const Key>(std::move(root));
+        std::lock_guard<std::mutex> cacheGuard(cacheMutex);
+        remember(path, written, fresh);
+      }
+    }
+  }
+  close(lock);  // releases the flock
+  return result;
+}
+
+}  // namespace qvwin::registry
+
+namespace qvtest {
+
+void setRegistryFile(const std::string& posixPath) {
+  std::lock_guard<std::mutex> guard(qvwin::registry::overrideMutex);
+  qvwin::registry::overridePath = posixPath;
+}
+
+}  // namespace qvtest
