@@ -306,13 +306,9 @@ TEST_F(FileTest, InvalidHandlesAreReportedAsSuch) {
   SetLastError(0);
   EXPECT_FALSE(GetFileSizeEx(INVALID_HANDLE_VALUE, &size));
   EXPECT_EQ(DWORD{ERROR_INVALID_HANDLE}, GetLastError());
-#ifndef _WIN32
-  // Windows takes INVALID_HANDLE_VALUE for the current-process pseudo-handle and closes it
-  // without complaint; our layer has no such handle.
-  SetLastError(0);
-  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
-  EXPECT_EQ(DWORD{ERROR_INVALID_HANDLE}, GetLastError());
-#endif
+  // INVALID_HANDLE_VALUE is also the current-process pseudo-handle, whose "close" succeeds.
+  EXPECT_TRUE(CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
 }
 
 TEST_F(FileTest, FolderOperationsGiveTheDocumentedErrors) {

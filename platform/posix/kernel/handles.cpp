@@ -38,6 +38,9 @@ HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(LONG_PTR
 // A pseudo-handle (INVALID_HANDLE_VALUE is also the current process's) is refused with
 // ERROR_INVALID_HANDLE; Windows ignores a close of it and answers TRUE.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+  // (HANDLE)-1 is also the current-process pseudo-handle, which Windows "closes" without
+  // complaint; INVALID_HANDLE_VALUE therefore succeeds here too.
+  if (hObject == GetCurrentProcess()) return TRUE;
   std::shared_ptr<qvwin::kernel::KernelObject> object;
   {
     std::lock_guard<std::mutex> lock(tableMutex);

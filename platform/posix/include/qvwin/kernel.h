@@ -108,6 +108,8 @@ typedef struct _OSVERSIONINFOEXW {
 
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
 DWORD WINAPI GetTickCount(void);
+// The documented pseudo-handle of the calling process: (HANDLE)-1.
+HANDLE WINAPI GetCurrentProcess(void);
 void WINAPI Sleep(DWORD dwMilliseconds);
 
 // ---- Locks ---------------------------------------------------------------------------------
