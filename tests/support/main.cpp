@@ -1,7 +1,43 @@
-// Entry point of both test programs.
+// Entry point of every test program.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// CTest runs the cases of one program as parallel processes; each gets a settings folder of
+// its own so that no two of them share a registry file. (Under Wine the prefix is private.)
+class PrivateConfigFolder {
+ public:
+  PrivateConfigFolder() {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / "qvtest-config-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      folder_ = pattern;
+      setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+  }
+  ~PrivateConfigFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  PrivateConfigFolder configFolder;
+#endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
