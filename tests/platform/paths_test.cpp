@@ -178,6 +178,18 @@ TEST(ModuleFileName, NamesTheRunningProgram) {
   EXPECT_EQ(WString(path), WString(full));
 }
 
+TEST(ModuleFileName, TheProgramsModuleHandleNamesTheSameFile) {
+  HMODULE program = GetModuleHandleW(nullptr);
+  ASSERT_NE(nullptr, program);
+  WCHAR byHandle[MAX_PATH], byNull[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(program, byHandle, MAX_PATH), 0u);
+  ASSERT_GT(GetModuleFileNameW(nullptr, byNull, MAX_PATH), 0u);
+  EXPECT_EQ(WString(byNull), WString(byHandle));
+  SetLastError(0);
+  EXPECT_EQ(nullptr, GetModuleHandleW(TEXT("no-such-module-here.dll")));
+  EXPECT_EQ(DWORD{ERROR_MOD_NOT_FOUND}, GetLastError());
+}
+
 TEST(ModuleFileName, AShortBufferGetsATruncatedPath) {
   WCHAR whole[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, whole, MAX_PATH);

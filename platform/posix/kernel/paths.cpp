@@ -180,8 +180,19 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 // Only the program itself is a module here; any other handle is ERROR_MOD_NOT_FOUND. A short
 // buffer gets the truncated, terminated path, nSize and ERROR_INSUFFICIENT_BUFFER (the
 // behaviour since Vista).
+namespace {
+// The program is the one module there is; its handle only has to be unique and not null.
+char programModule;
+}  // namespace
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+  if (!lpModuleName) return reinterpret_cast<HMODULE>(&programModule);
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  if (hModule) {
+  if (hModule && hModule != GetModuleHandleW(nullptr)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }

@@ -63,6 +63,9 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // Paths are shown in Win32 form: "\home\ann\a.bmp". Both separators are accepted on input; a
 // path that starts with a separator is absolute. There are no drive letters.
 
+// Only the program itself is a module: a null name gives its handle, any other name fails
+// with ERROR_MOD_NOT_FOUND.
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
