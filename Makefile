@@ -1,11 +1,12 @@
 # The entry points. Each target first installs the Debian packages it needs (tools/deps.sh).
 #   make run      build the Linux program and show the saver with the bundled samples
+#   make run-wine the same with the Windows build under Wine
 #   make test     build both targets and run every test (Linux, sanitizers, Windows under Wine)
 #   make linux    build the Linux tree (build/linux)
 #   make windows  build the Windows tree (build/windows)
 #   make asan     build the Linux tree with ASan and UBSan (build/asan)
 #   make clean    remove every build tree
-.PHONY: all linux windows asan test run clean
+.PHONY: all linux windows asan test run run-wine clean
 
 all: linux windows
 
@@ -26,7 +27,11 @@ test:
 	@tools/test-all.sh
 
 run: linux
-	@tools/run.sh
+	@tools/run.sh linux
+
+run-wine: windows
+	@tools/deps.sh test
+	@tools/run.sh wine
 
 clean:
 	rm -rf build

@@ -1,12 +1,55 @@
 #!/usr/bin/env bash
-# make run: shows the saver. The saver program itself comes with the host and the screen-saver
-# library; until then this says so plainly instead of pretending.
+# make run / make run-wine: shows the saver full-screen with the bundled samples.
+# With $DISPLAY it runs there until you press a key or move the mouse. Without a display it runs
+# for a few seconds on a temporary Xvfb, saves a screenshot and prints its path.
+# Usage: tools/run.sh linux|wine
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program="$root/build/linux/qvScreenSaver"
-if [[ -x "$program" ]]; then
-  exec "$program" /s
+target=${1:-linux}
+seconds=${QV_RUN_SECONDS:-5}
+
+case "$target" in
+  linux) program=("$root/build/linux/qvScreenSaver" /s) ;;
+  wine) program=(/usr/lib/wine/wine64 "$root/build/windows/qvScreenSaver.scr" /s) ;;
+  *) echo "usage: $0 linux|wine" >&2; exit 2 ;;
+esac
+
+if [[ ! -e "${program[-2]}" && ! -e "${program[0]}" ]] || [[ "$target" == wine && ! -e "${program[1]}" ]]; then
+  echo "The saver program is not built: ${program[*]}" >&2
+  exit 1
 fi
-echo "The Linux build is ready in build/linux, but the saver program is not part of it yet:"
-echo "it arrives with the screen-saver host. 'make test' runs everything that exists."
-exit 1
+
+# The samples stand beside the program, which is the default base folder. A first run stores
+# that folder: keep the user's own settings out of it.
+work=$(mktemp -d -t qvrun.XXXXXX)
+cleanup() { [[ -n "${saver:-}" ]] && kill "$saver" 2>/dev/null; [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null; if [[ "$target" == wine ]]; then WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; fi; rm -rf "$work"; }
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$work/config"
+if [[ "$target" == wine ]]; then
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+fi
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  [[ "$target" == wine ]] && /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  "${program[@]}"
+  exit 0
+fi
+
+display=90
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+export DISPLAY=":$display"
+if [[ "$target" == wine ]]; then
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+fi
+
+"${program[@]}" &
+saver=$!
+sleep "$seconds"
+mkdir -p "$root/build/screenshots"
+shot="$root/build/screenshots/qvScreenSaver-$target.png"
+xwd -root -silent | convert xwd:- "$shot"
+echo "Screenshot of the running saver ($target, ${seconds} s, 1280x720): $shot"
