@@ -9,13 +9,13 @@ target=${1:-linux}
 seconds=${QV_RUN_SECONDS:-5}
 
 case "$target" in
-  linux) program=("$root/build/linux/qvScreenSaver" /s) ;;
-  wine) program=(/usr/lib/wine/wine64 "$root/build/windows/qvScreenSaver.scr" /s) ;;
+  linux) binary="$root/build/linux/qvScreenSaver"; program=("$binary" /s) ;;
+  wine) binary="$root/build/windows/qvScreenSaver.scr"; program=(/usr/lib/wine/wine64 "$binary" /s) ;;
   *) echo "usage: $0 linux|wine" >&2; exit 2 ;;
 esac
 
-if [[ ! -e "${program[-2]}" && ! -e "${program[0]}" ]] || [[ "$target" == wine && ! -e "${program[1]}" ]]; then
-  echo "The saver program is not built: ${program[*]}" >&2
+if [[ ! -e "$binary" ]]; then
+  echo "The saver program is not built: $binary" >&2
   exit 1
 fi
 
