@@ -20,6 +20,7 @@
 
 #include "posix/include/qvwin/base.h"
 #include "posix/include/qvwin/kernel.h"
+#include "posix/include/qvwin/gdi.h"
 #include "posix/include/qvwin/registry.h"
 #include "posix/include/qvwin/user.h"
 

@@ -24,7 +24,6 @@ void setMessageBoxHook(MessageBoxHook hook);
 // $XDG_CONFIG_HOME/qvScreenSaver/registry.reg; empty goes back to that default.
 void setRegistryFile(const std::string& posixPath);
 
-
 // ---- Windows and input (USER and the display) ---------------------------------------------
 // The headless display is the test rig: windows are memory surfaces, input is fed here as the
 // display would deliver it. The feed functions act only on the headless display and only on
@@ -51,7 +50,9 @@ struct WindowPixels {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  std::uint32_t at(int x, int y) const {
+    return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  }
 };
 WindowPixels readWindowPixels(HWND window);
 
@@ -63,5 +64,12 @@ const char* displayName();
 // The system tick on which timers fire: 15625 µs, as on a default Windows, unless set here.
 // A period of zero restores the default.
 void setSystemTick(std::chrono::microseconds period);
+
+// The screen size that GDI reports (GetDeviceCaps HORZRES and VERTRES, the screen DC); 0, 0
+// goes back to the detected size.
+void setScreenSize(int width, int height);
+
+// While set, every blit takes GDI's general path instead of its fast paths.
+void forceGeneralBlitPath(bool force);
 
 }  // namespace qvtest

@@ -1,0 +1,555 @@
+// The X11 display: one X window per window of ours, its frame in MIT-SHM shared memory (plain
+// XPutImage when shared memory cannot be attached), full-screen windows that bypass the window
+// manager and take the input, children of foreign windows that follow their parent.
+#include "x11_internal.h"
+
+#include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace qvwin::display {
+
+namespace x11 {
+int lastErrorCode = 0;
+}  // namespace x11
+
+namespace {
+
+using namespace x11;
+
+// Errors come asynchronously; the ones we provoke (a foreign window that went away, a failed
+// shared-memory attach) are expected, so they are counted and never end the program.
+int onXError(::Display*, XErrorEvent* error) {
+  lastErrorCode = error->error_code;
+  return 0;
+}
+
+// The X server went away: nothing is left to show, so the program ends quietly and at once.
+int onXIOError(::Display*) { _exit(0); }
+
+class X11 final : public Backend {
+ public:
+  explicit X11(::Display* dpy) : dpy_(dpy) {
+    screen_ = DefaultScreen(dpy_);
+    root_ = RootWindow(dpy_, screen_);
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXIOError);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(dpy_, True, &supported);  // repeats as repeated presses
+    wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    chooseVisual();
+    int major, minor;
+    Bool pixmaps;
+    frames_.init(dpy_, visual_, depth_, XShmQueryVersion(dpy_, &major, &minor, &pixmaps));
+    static char empty[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(dpy_, root_, empty, 1, 1);
+    XColor black{};
+    blankCursor_ = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(dpy_, blank);
+    arrowCursor_ = XCreateFontCursor(dpy_, XC_left_ptr);
+    XSelectInput(dpy_, root_, StructureNotifyMask);
+  }
+
+  const char* name() const override { return "x11"; }
+
+  RECT primaryMonitor() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+    RECT r = screenRect();
+    if (monitors && count > 0) {
+      const XRRMonitorInfo* chosen = &monitors[0];
+      for (int i = 0; i < count; ++i)
+        if (monitors[i].primary) chosen = &monitors[i];
+      r = {chosen->x, chosen->y, chosen->x + chosen->width, chosen->y + chosen->height};
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    return r;
+  }
+
+  RECT virtualScreen() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return screenRect();
+  }
+
+  int monitorCount() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+    if (monitors) XRRFreeMonitors(monitors);
+    return std::max(count, 1);
+  }
+
+  Surface* createSurface(const SurfaceParams& params) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ::Window parent = root_;
+    if (params.parent) {
+      parent = static_cast<XSurface*>(params.parent)->xid;
+    } else if (params.foreignParent) {
+      parent = ::Window(params.foreignParent);
+      if (!aliveLocked(parent, nullptr)) return nullptr;
+    }
+    auto* s = new XSurface;
+    s->window = params.window;
+    s->parentXid = parent;
+    s->foreignParent = params.foreignParent;
+    s->bounds = params.bounds;
+    s->topmost = params.topmost;
+
+    XSetWindowAttributes attrs{};
+    // No background: exposed parts are put back from the frame, never cleared first.
+    attrs.background_pixmap = None;
+    attrs.border_pixel = 0;
+    attrs.colormap = colormap_;
+    attrs.override_redirect = params.topmost ? True : False;
+    attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                       ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                       StructureNotifyMask;
+    attrs.cursor = cursorVisible_ ? arrowCursor_ : blankCursor_;
+    int w = std::max<int>(params.bounds.right - params.bounds.left, 1);
+    int h = std::max<int>(params.bounds.bottom - params.bounds.top, 1);
+    s->xid = XCreateWindow(dpy_, parent, params.bounds.left, params.bounds.top, unsigned(w),
+                           unsigned(h), 0, depth_, InputOutput, visual_,
+                           CWBackPixmap | CWBorderPixel | CWColormap | CWOverrideRedirect |
+                               CWEventMask | CWCursor,
+                           &attrs);
+    if (params.foreignParent) {
+      // Told when the parent is resized or destroyed; other clients' masks are unaffected.
+      XSelectInput(dpy_, parent, StructureNotifyMask);
+    }
+    if (parent == root_ && !params.topmost) {
+      XSetWMProtocols(dpy_, s->xid, &wmDelete_, 1);
+      // A pop-up of ours carries no decorations of the window manager.
+      long hints[5] = {2, 0, 0, 0, 0};
+      XChangeProperty(dpy_, s->xid, motifHints_, motifHints_, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(hints), 5);
+    }
+    frames_.allocate(s, params.bounds.right - params.bounds.left,
+                     params.bounds.bottom - params.bounds.top);
+    surfaces_.push_back(s);
+    return s;
+  }
+
+  void destroySurface(Surface* surface) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<XSurface*>(surface);
+    std::erase(surfaces_, s);
+    std::erase_if(events_, [s](const Event& e) { return e.window == s->window; });
+    frames_.release(s);
+    if (!s->gone) XDestroyWindow(dpy_, s->xid);
+    XFlush(dpy_);
+    delete s;
+  }
+
+  void setBounds(Surface* surface, const RECT& bounds) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<XSurface*>(surface);
+    s->bounds = bounds;
+    int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    if (!s->gone)
+      XMoveResizeWindow(dpy_, s->xid, bounds.left, bounds.top, unsigned(std::max(w, 1)),
+                        unsigned(std::max(h, 1)));
+    if (w != s->width || h != s->height) frames_.reallocate(s, w, h);
+    updateMapping(s);
+  }
+
+  void setVisible(Surface* surface, bool visible) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<XSurface*>(surface);
+    s->wantVisible = visible;
+    updateMapping(s);
+  }
+
+  void setTitle(Surface* surface, const std::string& utf8) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<XSurface*>(surface);
+    if (s->gone) return;
+    std::string text = utf8;
+    Xutf8SetWMProperties(dpy_, s->xid, text.c_str(), text.c_str(), nullptr, 0, nullptr, nullptr,
+                         nullptr);
+  }
+
+  void setKeyboardFocus(Surface* surface) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (XSurface* other : surfaces_) other->wantFocus = false;
+    auto* s = static_cast<XSurface*>(surface);
+    s->wantFocus = true;
+    // Only a viewable window takes the focus; otherwise it is given at its MapNotify.
+    if (s->viewable) takeFocus(s);
+  }
+
+  Frame frame(Surface* surface) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<XSurface*>(surface);
+    if (!s->image) return {};
+    return {reinterpret_cast<std::uint32_t*>(s->image->data), s->width, s->height,
+            s->image->bytes_per_line};
+  }
+
+  void present(Surface* surface, const RECT& changed) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    putLocked(static_cast<XSurface*>(surface), changed);
+    XFlush(dpy_);
+  }
+
+  void setCursorVisible(bool visible) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cursorVisible_ == visible) return;
+    cursorVisible_ = visible;
+    Cursor c = visible ? arrowCursor_ : blankCursor_;
+    for (XSurface* s : surfaces_)
+      if (!s->gone) XDefineCursor(dpy_, s->xid, c);
+    if (pointerGrabbed_)
+      XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c,
+                               CurrentTime);
+    XFlush(dpy_);
+  }
+
+  bool cursorVisible() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return cursorVisible_;
+  }
+
+  POINT cursorPos() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ::Window rootReturn, child;
+    int rootX = 0, rootY = 0, x, y;
+    unsigned mask;
+    XQueryPointer(dpy_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
+    return {rootX, rootY};
+  }
+
+  bool foreignWindow(std::uintptr_t id, SIZE* clientSize) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (id == 0 || id >= kForeignIdLimit) return false;
+    for (XSurface* s : surfaces_)
+      if (s->xid == id) return false;  // our own, not foreign
+    return aliveLocked(::Window(id), clientSize);
+  }
+
+  POINT foreignOrigin(std::uintptr_t id) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    XSync(dpy_, False);
+    lastErrorCode = 0;
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(dpy_, ::Window(id), root_, 0, 0, &x, &y, &child);
+    XSync(dpy_, False);
+    if (lastErrorCode) return {0, 0};
+    return {x, y};
+  }
+
+  std::uintptr_t desktopWindow() override { return root_; }
+
+  int eventFd() override { return ConnectionNumber(dpy_); }
+
+  bool nextEvent(Event& event) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    while (events_.empty() && XPending(dpy_) > 0) {
+      XEvent xe;
+      XNextEvent(dpy_, &xe);
+      translate(xe);
+    }
+    if (events_.empty()) return false;
+    event = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+  bool eventsWaiting() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !events_.empty() || XEventsQueued(dpy_, QueuedAlready) > 0;
+  }
+
+  void flush() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    XFlush(dpy_);
+  }
+
+ private:
+  RECT screenRect() {
+    return {0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+  }
+
+  // Frames are 0x00RRGGBB words: a 24-bit TrueColor visual with the usual masks.
+  void chooseVisual() {
+    Visual* v = DefaultVisual(dpy_, screen_);
+    if (DefaultDepth(dpy_, screen_) == 24 && v->red_mask == 0xFF0000 &&
+        v->green_mask == 0xFF00 && v->blue_mask == 0xFF) {
+      visual_ = v;
+      depth_ = 24;
+      colormap_ = DefaultColormap(dpy_, screen_);
+      return;
+    }
+    XVisualInfo info;
+    if (XMatchVisualInfo(dpy_, screen_, 24, TrueColor, &info)) {
+      visual_ = info.visual;
+      depth_ = 24;
+    } else {
+      visual_ = v;
+      depth_ = DefaultDepth(dpy_, screen_);
+    }
+    colormap_ = XCreateColormap(dpy_, root_, visual_, AllocNone);
+  }
+
+  bool aliveLocked(::Window id, SIZE* size) {
+    XSync(dpy_, False);
+    lastErrorCode = 0;
+    XWindowAttributes attrs{};
+    Status ok = XGetWindowAttributes(dpy_, id, &attrs);
+    if (!ok || lastErrorCode) return false;
+    if (size) *size = {attrs.width, attrs.height};
+    return true;
+  }
+
+  void putLocked(XSurface* s, const RECT& changed) {
+    if (!s->image || s->gone || !s->viewable) return;
+    int x0 = std::max<int>(changed.left, 0), y0 = std::max<int>(changed.top, 0);
+    int x1 = std::min<int>(changed.right, s->width), y1 = std::min<int>(changed.bottom, s->height);
+    if (x1 <= x0 || y1 <= y0) return;
+    GC gc = DefaultGC(dpy_, screen_);
+    if (s->usesShm)
+      XShmPutImage(dpy_, s->xid, gc, s->image, x0, y0, x0, y0, unsigned(x1 - x0),
+                   unsigned(y1 - y0), False);
+    else
+      XPutImage(dpy_, s->xid, gc, s->image, x0, y0, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
+  }
+
+  // A zero-sized window stays unmapped: X has no empty windows.
+  void updateMapping(XSurface* s) {
+    if (s->gone) return;
+    bool map = s->wantVisible && s->width > 0 && s->height > 0;
+    if (map == s->mapped) return;
+    s->mapped = map;
+    if (map) {
+      XMapRaised(dpy_, s->xid);
+    } else {
+      XUnmapWindow(dpy_, s->xid);
+      s->viewable = false;
+      if (s->topmost) releaseGrabs();
+    }
+    XFlush(dpy_);
+  }
+
+  void takeFocus(XSurface* s) {
+    XSetInputFocus(dpy_, s->xid, RevertToParent, CurrentTime);
+    if (s->topmost) {
+      // A full-screen saver takes the keyboard and the pointer, as a screen saver must.
+      XGrabKeyboard(dpy_, s->xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+      pointerGrabbed_ =
+          XGrabPointer(dpy_, s->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                       GrabModeAsync, GrabModeAsync, None,
+                       cursorVisible_ ? arrowCursor_ : blankCursor_, CurrentTime) == GrabSuccess;
+    }
+    XFlush(dpy_);
+  }
+
+  void releaseGrabs() {
+    XUngrabKeyboard(dpy_, CurrentTime);
+    if (pointerGrabbed_) XUngrabPointer(dpy_, CurrentTime);
+    pointerGrabbed_ = false;
+  }
+
+  XSurface* byXid(::Window xid) {
+    for (XSurface* s : surfaces_)
+      if (s->xid == xid) return s;
+    return nullptr;
+  }
+
+  bool isOurs(::Window xid) { return byXid(xid) != nullptr; }
+
+  void push(Event e) { events_.push_back(e); }
+
+  void translate(const XEvent& xe) {
+    switch (xe.type) {
+      case Expose: {
+        if (XSurface* s = byXid(xe.xexpose.window)) {
+          RECT r{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width,
+                 xe.xexpose.y + xe.xexpose.height};
+          putLocked(s, r);
+        }
+        return;
+      }
+      case MapNotify: {
+        if (XSurface* s = byXid(xe.xmap.window)) {
+          s->viewable = true;
+          putLocked(s, {0, 0, s->width, s->height});
+          if (s->wantFocus) takeFocus(s);
+        }
+        return;
+      }
+      case UnmapNotify:
+        if (XSurface* s = byXid(xe.xunmap.window)) s->viewable = false;
+        return;
+      case ConfigureNotify: {
+        ::Window w = xe.xconfigure.window;
+        for (XSurface* s : surfaces_) {
+          if (s->foreignParent && s->parentXid == w) {
+            Event e;
+            e.kind = EventKind::parentResized;
+            e.window = s->window;
+            e.width = xe.xconfigure.width;
+            e.height = xe.xconfigure.height;
+            push(e);
+          }
+        }
+        return;
+      }
+      case DestroyNotify: {
+        ::Window w = xe.xdestroywindow.window;
+        for (XSurface* s : surfaces_) {
+          bool parentGone = s->foreignParent && s->parentXid == w;
+          bool selfGone = s->xid == w;
+          if (!parentGone && !selfGone) continue;
+          if (selfGone) s->gone = true;
+          if (parentGone || selfGone) {
+            Event e;
+            e.kind = EventKind::parentGone;
+            e.window = s->window;
+            // One close per window, whichever notice comes first.
+            if (std::none_of(events_.begin(), events_.end(), [&](const Event& q) {
+                  return q.kind == EventKind::parentGone && q.window == s->window;
+                }))
+              push(e);
+          }
+        }
+        return;
+      }
+      case ClientMessage: {
+        XSurface* s = byXid(xe.xclient.window);
+        if (s && xe.xclient.message_type == wmProtocols_ &&
+            ::Atom(xe.xclient.data.l[0]) == wmDelete_) {
+          Event e;
+          e.kind = EventKind::closeRequest;
+          e.window = s->window;
+          push(e);
+        }
+        return;
+      }
+      case MotionNotify: {
+        XSurface* s = byXid(xe.xmotion.window);
+        if (!s) return;
+        Event e;
+        e.kind = EventKind::mouseMove;
+        e.window = s->window;
+        e.x = xe.xmotion.x;
+        e.y = xe.xmotion.y;
+        push(e);
+        return;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        XSurface* s = byXid(xe.xbutton.window);
+        if (!s) return;
+        Event e;
+        e.window = s->window;
+        e.x = xe.xbutton.x;
+        e.y = xe.xbutton.y;
+        bool press = xe.type == ButtonPress;
+        switch (xe.xbutton.button) {
+          case Button1: e.button = Button::left; break;
+          case Button2: e.button = Button::middle; break;
+          case Button3: e.button = Button::right; break;
+          case Button4:
+          case Button5:
+            // The wheel comes as presses of buttons 4 (away) and 5 (towards the user).
+            if (!press) return;
+            e.kind = EventKind::wheel;
+            e.wheelDelta = xe.xbutton.button == Button4 ? 1 : -1;
+            push(e);
+            return;
+          case 8: e.button = Button::x1; break;
+          case 9: e.button = Button::x2; break;
+          default: return;
+        }
+        e.kind = press ? EventKind::buttonDown : EventKind::buttonUp;
+        push(e);
+        return;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        XSurface* s = byXid(xe.xkey.window);
+        if (!s) return;
+        XKeyEvent key = xe.xkey;
+        KeySym sym = XLookupKeysym(&key, 0);
+        Event e;
+        e.kind = xe.type == KeyPress ? EventKind::keyDown : EventKind::keyUp;
+        e.window = s->window;
+        e.vk = virtualKeyOf(sym, e.extendedKey);
+        // Evdev key codes are 8 above the PC set-1 scan codes.
+        e.scanCode = key.keycode >= 8 ? key.keycode - 8 : 0;
+        push(e);
+        return;
+      }
+      case FocusIn: {
+        XSurface* s = byXid(xe.xfocus.window);
+        if (!s || xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
+        Event e;
+        e.kind = EventKind::focusIn;
+        e.window = s->window;
+        push(e);
+        return;
+      }
+      case FocusOut: {
+        XSurface* s = byXid(xe.xfocus.window);
+        if (!s || xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab ||
+            xe.xfocus.detail == NotifyInferior)
+          return;
+        ::Window focus;
+        int revert;
+        XGetInputFocus(dpy_, &focus, &revert);
+        if (isOurs(focus)) return;  // moved between our own windows
+        Event e;
+        e.kind = EventKind::focusOut;
+        e.window = s->window;
+        push(e);
+        return;
+      }
+    }
+  }
+
+  std::mutex lock_;
+  ::Display* dpy_;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 24;
+  Colormap colormap_ = 0;
+  Frames frames_;
+  Cursor blankCursor_ = 0;
+  Cursor arrowCursor_ = 0;
+  bool cursorVisible_ = true;
+  bool pointerGrabbed_ = false;
+  ::Atom wmDelete_ = 0, wmProtocols_ = 0, motifHints_ = 0;
+  std::vector<XSurface*> surfaces_;
+  std::deque<Event> events_;
+};
+
+}  // namespace
+
+Backend* openX11Backend() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return nullptr;
+  // A busy server refuses connections for a moment (EAGAIN); giving up at once would leave a
+  // saver running unseen on the headless display.
+  ::Display* dpy = nullptr;
+  for (int attempt = 0; attempt < 40 && !dpy; ++attempt) {
+    dpy = XOpenDisplay(name);
+    if (!dpy && errno != EAGAIN) break;
+    if (!dpy) usleep(25000);
+  }
+  if (!dpy) return nullptr;
+  return new X11(dpy);
+}
+
+}  // namespace qvwin::display

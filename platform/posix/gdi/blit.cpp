@@ -1,0 +1,163 @@
+// The blit calls (BitBlt, StretchBlt, PatBlt, TransparentBlt, FillRect) and single pixels:
+// logical to device coordinates, the colours each DC contributes, then the blit engine.
+#include "objects.h"
+
+#include <algorithm>
+
+namespace qvwin::gdi {
+
+namespace {
+
+struct DeviceRect {
+  int x, y, w, h;
+};
+
+DeviceRect toDeviceRect(const DcState& s, int x, int y, int w, int h) {
+  POINT a = s.toDevice(x, y);
+  POINT b = s.toDevice(LONG(std::int64_t(x) + w), LONG(std::int64_t(y) + h));
+  return DeviceRect{a.x, a.y, int(std::int64_t(b.x) - a.x), int(std::int64_t(b.y) - a.y)};
+}
+
+bool brushIsNull(const Brush* b) { return !b || b->log.lbStyle == BS_NULL; }
+
+// Fills in the destination half of a job; false for an unusable DC.
+bool prepareDest(DeviceContext* dc, BlitJob& job, const DeviceRect& r) {
+  Surface* s = dc->target();
+  if (!s) return false;
+  job.dst = s;
+  job.clip = dc->clipBox();
+  job.dx = r.x;
+  job.dy = r.y;
+  job.dw = r.w;
+  job.dh = r.h;
+  job.dstText = dc->state.textColour;
+  job.dstBk = dc->state.bkColour;
+  job.stretchMode = dc->state.stretchMode;
+  if (dc->state.brush && !brushIsNull(dc->state.brush))
+    job.pattern = valueForColour(*s, dc->state.brush->log.lbColor);
+  return true;
+}
+
+bool prepareSource(DeviceContext* dc, BlitJob& job, const DeviceRect& r) {
+  Surface* s = dc->target();
+  if (!s) return false;
+  job.src = s;
+  job.sx = r.x;
+  job.sy = r.y;
+  job.sw = r.w;
+  job.sh = r.h;
+  job.srcBk = dc->state.bkColour;
+  return true;
+}
+
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+             int ySrc, int wSrc, int hSrc, DWORD rop) {
+  DeviceContext* dst = lookupDC(hdcDest);
+  if (!dst) return fail(ERROR_INVALID_HANDLE);
+  BlitJob job;
+  job.rop = std::uint8_t(rop >> 16);
+  if (!prepareDest(dst, job, toDeviceRect(dst->state, xDest, yDest, wDest, hDest)))
+    return fail(ERROR_INVALID_HANDLE);
+  if (ropUsesSource(job.rop)) {
+    DeviceContext* src = lookupDC(hdcSrc);
+    if (!src) return fail(ERROR_INVALID_HANDLE);
+    if (!prepareSource(src, job, toDeviceRect(src->state, xSrc, ySrc, wSrc, hSrc)))
+      return fail(ERROR_INVALID_HANDLE);
+  }
+  // A null brush paints nothing: operations that need the pattern leave the pixels alone.
+  if (ropUsesPattern(job.rop) && brushIsNull(dst->state.brush)) return TRUE;
+  dst->notify(runBlit(job));
+  return TRUE;
+}
+
+}  // namespace
+
+}  // namespace qvwin::gdi
+
+using namespace qvwin::gdi;
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  Guard guard(gdiMutex());
+  return stretch(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+}
+
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop) {
+  Guard guard(gdiMutex());
+  return stretch(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  Guard guard(gdiMutex());
+  if (ropUsesSource(std::uint8_t(rop >> 16))) return fail(ERROR_INVALID_PARAMETER);
+  return stretch(hdc, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
+}
+
+BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
+                           HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
+                           UINT crTransparent) {
+  Guard guard(gdiMutex());
+  if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) return fail(ERROR_INVALID_PARAMETER);
+  DeviceContext* dst = lookupDC(hdcDest);
+  DeviceContext* src = lookupDC(hdcSrc);
+  if (!dst || !src) return fail(ERROR_INVALID_HANDLE);
+  BlitJob job;
+  if (!prepareDest(dst, job, toDeviceRect(dst->state, xoriginDest, yoriginDest, wDest, hDest)) ||
+      !prepareSource(src, job, toDeviceRect(src->state, xoriginSrc, yoriginSrc, wSrc, hSrc)))
+    return fail(ERROR_INVALID_HANDLE);
+  job.rop = 0xCC;
+  job.transparent = true;
+  job.key = crTransparent & 0xFFFFFF;
+  dst->notify(runBlit(job));
+  return TRUE;
+}
+
+int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  Guard guard(gdiMutex());
+  DeviceContext* dc = lookupDC(hDC);
+  Brush* brush = lookupAs<Brush>(hbr, Kind::brush);
+  if (!dc || !brush || !lprc) return fail(ERROR_INVALID_HANDLE);
+  if (brushIsNull(brush)) return 1;
+  POINT a = dc->state.toDevice(lprc->left, lprc->top);
+  POINT b = dc->state.toDevice(lprc->right, lprc->bottom);
+  BlitJob job;
+  job.rop = 0xF0;  // PATCOPY
+  DeviceRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  if (!prepareDest(dc, job, r)) return fail(ERROR_INVALID_HANDLE);
+  job.pattern = valueForColour(*job.dst, brush->log.lbColor);
+  dc->notify(runBlit(job));
+  return 1;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  Guard guard(gdiMutex());
+  DeviceContext* dc = lookupDC(hdc);
+  if (!dc) return CLR_INVALID;
+  Surface* s = dc->target();
+  if (!s) return CLR_INVALID;
+  POINT p = dc->state.toDevice(x, y);
+  RECT clip = dc->clipBox();
+  if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    return CLR_INVALID;
+  return colourAt(*s, p.x, p.y);
+}
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  Guard guard(gdiMutex());
+  DeviceContext* dc = lookupDC(hdc);
+  if (!dc) return CLR_INVALID;
+  Surface* s = dc->target();
+  if (!s) return CLR_INVALID;
+  POINT p = dc->state.toDevice(x, y);
+  RECT clip = dc->clipBox();
+  if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    return CLR_INVALID;
+  writeValue(*s, p.x, p.y, valueForColour(*s, color & 0xFFFFFF));
+  dc->notify(RECT{p.x, p.y, p.x + 1, p.y + 1});
+  return colourAt(*s, p.x, p.y);
+}

@@ -1,0 +1,45 @@
+// What GDI offers the other services of the Linux layer: DCs that draw into 32-bit pixels owned
+// by someone else (window frames), the screen DC and the screen's size.
+#pragma once
+
+#include "../include/qvwin/gdi.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace qvwin::gdi {
+
+// 0x00RRGGBB words, rows top-down, owned by the caller and alive as long as a DC uses them.
+struct PixelSurface {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes, at least width * 4
+};
+
+// Called after each drawing call with the part of the surface that may have changed: device
+// coordinates, inside the surface, never empty. It runs under GDI's lock, so it must not wait
+// for another thread that is calling GDI.
+using ChangeListener = std::function<void(const RECT& changed)>;
+
+// A DC (OBJ_DC, counted like every DC) that draws into the surface; delete it with DeleteDC.
+// Null for an invalid surface or when memory runs out.
+HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed);
+// The same DC draws into other pixels from now on (after a resize). False when hdc is not a
+// surface DC or the surface is invalid.
+bool setSurface(HDC hdc, const PixelSurface& surface);
+// Limits drawing to a device rectangle as well as to the surface (BeginPaint's update
+// rectangle); null lifts the limit.
+bool setSystemClip(HDC hdc, const RECT* rect);
+
+// The screen in pixels: the default screen of $DISPLAY when it opens, else 1920 x 1080, unless
+// qvtest::setScreenSize says otherwise. GetSystemMetrics must report the same.
+SIZE screenSize();
+
+// What GetDC(NULL) and ReleaseDC(NULL, dc) do; GetDC and ReleaseDC themselves are USER's. A
+// screen DC draws into a screen-sized memory desktop.
+HDC getScreenDC();
+// 1 when hdc was a screen DC and is released, else 0.
+int releaseScreenDC(HDC hdc);
+
+}  // namespace qvwin::gdi

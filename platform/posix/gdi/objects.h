@@ -1,0 +1,164 @@
+// Private to platform/posix/gdi: the GDI objects behind the handles, the handle table that
+// counts them, and the state of a device context with its coordinate transform.
+#pragma once
+
+#include "pixels.h"
+
+#include "../include/qvwin/gdi.h"
+#include "../include/qvwin/kernel.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qvwin::gdi {
+
+// One lock for every GDI call: objects are shared between threads as on Windows.
+std::recursive_mutex& gdiMutex();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+enum class Kind : std::uint8_t { dc, bitmap, brush, pen, font, palette };
+
+struct DeviceContext;
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  HGDIOBJ handle = nullptr;
+  bool stock = false;
+  bool deletePending = false;  // DeleteObject while selected: goes when the last DC lets go
+  int references = 0;          // selections in DC states, current and saved
+};
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+struct Bitmap : Object {
+  Bitmap() : Object(Kind::bitmap) {}
+  Surface surface;
+  std::unique_ptr<std::uint8_t, FreeDeleter> memory;
+  std::uint8_t* bits = nullptr;  // first byte in memory order (bmBits)
+  int stride = 0;                // bytes per row in memory
+  bool dibSection = false;
+  BITMAPINFOHEADER dibHeader{};  // as the creator described it
+  DeviceContext* selectedIn = nullptr;
+};
+
+struct Brush : Object {
+  Brush() : Object(Kind::brush) {}
+  LOGBRUSH log{};
+};
+
+struct Pen : Object {
+  Pen() : Object(Kind::pen) {}
+  LOGPEN log{};
+};
+
+struct Font : Object {
+  Font() : Object(Kind::font) {}
+  LOGFONTW log{};
+};
+
+struct Palette : Object {
+  Palette() : Object(Kind::palette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
+struct DcState {
+  Bitmap* bitmap = nullptr;  // memory DCs only
+  Brush* brush = nullptr;
+  Pen* pen = nullptr;
+  Font* font = nullptr;
+  Palette* palette = nullptr;
+  COLORREF textColour = 0;
+  COLORREF bkColour = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
+  int arcDirection = AD_COUNTERCLOCKWISE;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  POINT position{0, 0};  // logical
+
+  // Logical to device, rounded to the nearest pixel.
+  POINT toDevice(LONG x, LONG y) const;
+  void toDevice(double x, double y, double& dx, double& dy) const;
+  POINT toLogical(LONG x, LONG y) const;
+  // A logical length along x (or y) in device pixels, without sign.
+  double scaleX() const;
+  double scaleY() const;
+};
+
+struct DeviceContext : Object {
+  DeviceContext() : Object(Kind::dc) {}
+  enum class Type { memory, screen, external } type = Type::memory;
+  Surface external;  // screen and external DCs draw here
+  std::function<void(const RECT&)> changed;
+  bool hasSystemClip = false;
+  RECT systemClip{};  // device coordinates
+  DcState state;
+  std::vector<DcState> saved;
+
+  // The pixels this DC draws into; null for a memory DC whose bitmap is gone (never the case
+  // while the stock bitmap is in place).
+  Surface* target();
+  // The device rectangle that drawing may touch: the target's bounds and the system clip.
+  RECT clipBox();
+  // Tells the owner of an external surface what changed (clipped, may be empty).
+  void notify(const RECT& changed);
+};
+
+// ---- The handle table ----------------------------------------------------------------------
+
+// Registers a new object and returns its handle; null when the table cannot grow.
+HGDIOBJ registerObject(std::unique_ptr<Object> object);
+// The live object of a handle, or null (null, stale or foreign values, stock included).
+Object* lookup(HGDIOBJ handle);
+template <typename T>
+T* lookupAs(HGDIOBJ handle, Kind kind) {
+  Object* o = lookup(handle);
+  return o && o->kind == kind && !o->deletePending ? static_cast<T*>(o) : nullptr;
+}
+DeviceContext* lookupDC(HDC hdc);
+// A memory DC for CreateCompatibleDC: reused storage when there is some, so that making and
+// deleting a DC per frame allocates nothing.
+std::unique_ptr<DeviceContext> newDeviceContext();
+// Frees the object now (references must be 0) and its handle.
+void destroy(Object* object);
+// Selection bookkeeping; dropping the last reference of a pending object destroys it.
+void addReference(Object* object);
+void dropReference(Object* object);
+void addStateReferences(const DcState& state);
+void dropStateReferences(const DcState& state);
+DWORD liveObjectCount();
+
+// Stock objects, made on first use. index as for GetStockObject; null when not a stock index.
+Object* stockObject(int index);
+Bitmap* stockBitmap();
+
+// ---- Shared helpers ------------------------------------------------------------------------
+
+// Allocates a zeroed bitmap of the given format; null (with the last error set) for bad sizes
+// or when memory runs out. Rows top-down.
+std::unique_ptr<Bitmap> makeBitmap(int width, int height, Format format);
+// A DIB section: bottom-up unless topDown.
+std::unique_ptr<Bitmap> makeDibSection(int width, int height, Format format, bool topDown,
+                                       const std::uint32_t* colours);
+
+// The largest bitmap the layer makes, in bytes: bigger requests fail as on Windows.
+constexpr std::int64_t kMaxBitmapBytes = std::int64_t(1) << 30;
+
+// The screen (screen.cpp).
+SIZE screenSizeNow();
+Surface* screenSurface();
+
+}  // namespace qvwin::gdi

@@ -1,0 +1,199 @@
+// The saver window and its message loop, DefScreenSaverProc, and the configuration-dialog
+// launch. Plain Win32 code: the same on the real USER and on our Linux layer.
+#include "library.h"
+
+HINSTANCE hMainInstance = nullptr;
+HWND hMainWindow = nullptr;
+BOOL fChildPreview = FALSE;
+
+namespace qvscrnsave {
+
+namespace {
+
+const WCHAR kClassName[] = TEXT("WindowsScreenSaverClass");
+
+// One saver window per run; reset when it is created.
+struct SaverState {
+  bool closing = false;
+  bool haveFirstPosition = false;
+  POINT firstPosition{0, 0};
+};
+SaverState saver;
+
+void beginClosing(HWND hwnd) {
+  if (saver.closing) return;
+  saver.closing = true;
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+// What the library does around the saver's own procedure.
+LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE:
+      saver = SaverState{};
+      hMainWindow = hwnd;
+      break;
+    case WM_CLOSE:
+      saver.closing = true;
+      break;
+    case WM_TIMER:
+      // Once closing has begun, the animation is over.
+      if (saver.closing) return 0;
+      break;
+    case WM_DESTROY:
+      // Posted before the saver frees itself, so the loop ends whatever the saver does.
+      PostQuitMessage(0);
+      break;
+    case WM_NCDESTROY:
+      hMainWindow = nullptr;
+      break;
+  }
+  return ScreenSaverProc(hwnd, message, wParam, lParam);
+}
+
+bool registerSaverClass(HINSTANCE instance) {
+  WNDCLASSW wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = saverWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = instance ? LoadIconW(instance, MAKEINTRESOURCEW(ID_APP)) : nullptr;
+  wc.hCursor = nullptr;  // the full-screen saver hides it; a preview shows the parent's
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kClassName;
+  return RegisterClassW(&wc) != 0;
+}
+
+int messageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+int report(const Text& text) {
+  MessageBoxW(nullptr, text.c_str(), TEXT("Screen saver"), MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+Text handleText(HWND window) {
+  WCHAR buffer[32];
+  wsprintfW(buffer, TEXT("0x%X"), unsigned(reinterpret_cast<ULONG_PTR>(window)));
+  return buffer;
+}
+
+int runFullScreen(HINSTANCE instance) {
+  fChildPreview = FALSE;
+  int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (width <= 0 || height <= 0) {
+    // A system without virtual-screen metrics: the primary monitor.
+    x = y = 0;
+    width = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+  }
+  ShowCursor(FALSE);
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, TEXT("Screen saver"),
+                              WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                              instance, nullptr);
+  int code = hwnd ? messageLoop() : 0;
+  ShowCursor(TRUE);
+  return code;
+}
+
+int runPreview(HINSTANCE instance, HWND parent) {
+  fChildPreview = TRUE;
+  RECT r;
+  if (!GetClientRect(parent, &r))
+    return report(TEXT("The window ") + handleText(parent) + TEXT(" went away."));
+  HWND hwnd = CreateWindowExW(0, kClassName, TEXT("Preview"), WS_CHILD | WS_VISIBLE, 0, 0,
+                              r.right - r.left, r.bottom - r.top, parent, nullptr, instance,
+                              nullptr);
+  return hwnd ? messageLoop() : 0;
+}
+
+INT_PTR CALLBACK configureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The saver's procedure returns BOOL; a dialog procedure's result is pointer-sized.
+  return ScreenSaverConfigureDialog(dialog, message, wParam, lParam) ? TRUE : FALSE;
+}
+
+int runConfigure(HINSTANCE instance, HWND parent) {
+  if (RegisterDialogClasses(instance))
+    // Without the dialog template (not yet part of every build) this returns -1 at once.
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE), parent,
+                    configureDialogProc, 0);
+  return 0;
+}
+
+}  // namespace
+
+int run(HINSTANCE instance, const CommandLine& commandLine) {
+  hMainInstance = instance;
+  hMainWindow = nullptr;
+  if (commandLine.mode == Mode::invalid) return report(commandLine.error);
+
+  HWND window = commandLine.window;
+  if (commandLine.mode == Mode::preview && !window) window = GetDesktopWindow();
+  if (window && !IsWindow(window) && commandLine.mode != Mode::changePassword)
+    return report(TEXT("The window handle ") + handleText(window) + TEXT(" names no window."));
+
+  switch (commandLine.mode) {
+    case Mode::changePassword:
+      return 0;
+    case Mode::configure:
+      return runConfigure(instance, window);
+    default:
+      break;
+  }
+  if (!registerSaverClass(instance)) return report(TEXT("Cannot register the saver window class."));
+  int code = commandLine.mode == Mode::fullScreen ? runFullScreen(instance)
+                                                  : runPreview(instance, window);
+  UnregisterClassW(kClassName, instance);
+  return code;
+}
+
+}  // namespace qvscrnsave
+
+using namespace qvscrnsave;
+
+LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!fChildPreview && !saver.closing) {
+    switch (msg) {
+      case WM_SETCURSOR:
+        SetCursor(nullptr);
+        return TRUE;
+      case WM_MOUSEMOVE: {
+        POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
+        ClientToScreen(hWnd, &p);
+        if (!saver.haveFirstPosition) {
+          // The first position is where the mouse was when the saver started.
+          saver.haveFirstPosition = true;
+          saver.firstPosition = p;
+        } else {
+          int dx = p.x - saver.firstPosition.x, dy = p.y - saver.firstPosition.y;
+          if (dx > kMouseMoveThreshold || dx < -kMouseMoveThreshold ||
+              dy > kMouseMoveThreshold || dy < -kMouseMoveThreshold)
+            beginClosing(hWnd);
+        }
+        break;
+      }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_XBUTTONDOWN:
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        beginClosing(hWnd);
+        break;
+      case WM_ACTIVATEAPP:
+        if (!wParam) beginClosing(hWnd);
+        break;
+      case WM_SYSCOMMAND:
+        // No second saver on top of this one.
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE) return FALSE;
+        break;
+    }
+  }
+  return DefWindowProcW(hWnd, msg, wParam, lParam);
+}

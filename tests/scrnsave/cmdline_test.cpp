@@ -1,0 +1,133 @@
+// The screen-saver command line as a table: every switch form, handles, and the clear refusal
+// of bad handles and unknown switches.
+#include "scrnsave/library.h"
+
+#include "support/wide.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvscrnsave::Mode;
+
+struct Case {
+  const WCHAR* text;
+  const WCHAR* variable;  // XSCREENSAVER_WINDOW, or null
+  Mode mode;
+  ULONG_PTR window;
+  const WCHAR* errorPart;  // for Mode::invalid: a part of the message
+};
+
+void check(const Case& c) {
+  qvscrnsave::CommandLine parsed = qvscrnsave::parseCommandLine(c.text, c.variable);
+  std::string what = "\"" + toUtf8(c.text) + "\"";
+  EXPECT_EQ(int(parsed.mode), int(c.mode)) << what << " " << toUtf8(parsed.error.c_str());
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(parsed.window), c.window) << what;
+  if (c.mode == Mode::invalid) {
+    EXPECT_NE(parsed.error.find(c.errorPart), WString::npos)
+        << what << " said: " << toUtf8(parsed.error.c_str());
+  } else {
+    EXPECT_TRUE(parsed.error.empty()) << what;
+  }
+}
+
+const Case documented[] = {
+    {TEXT(""), nullptr, Mode::configure, 0, nullptr},
+    {TEXT("   "), nullptr, Mode::configure, 0, nullptr},
+    {TEXT("/s"), nullptr, Mode::fullScreen, 0, nullptr},
+    {TEXT("/S"), nullptr, Mode::fullScreen, 0, nullptr},
+    {TEXT("-s"), nullptr, Mode::fullScreen, 0, nullptr},
+    {TEXT("s"), nullptr, Mode::fullScreen, 0, nullptr},
+    {TEXT("  /s  "), nullptr, Mode::fullScreen, 0, nullptr},
+    {TEXT("/p 1234"), nullptr, Mode::preview, 1234, nullptr},
+    {TEXT("/P 1234"), nullptr, Mode::preview, 1234, nullptr},
+    {TEXT("-p 0x1A2b"), nullptr, Mode::preview, 0x1A2B, nullptr},
+    {TEXT("/l 99"), nullptr, Mode::preview, 99, nullptr},
+    {TEXT("L 99"), nullptr, Mode::preview, 99, nullptr},
+    {TEXT("/p:77"), nullptr, Mode::preview, 77, nullptr},
+    {TEXT("/p : 77"), nullptr, Mode::preview, 77, nullptr},
+    {TEXT("/p77"), nullptr, Mode::preview, 77, nullptr},
+    {TEXT("/p 4294967295"), nullptr, Mode::preview, 0xFFFFFFFFu, nullptr},
+    {TEXT("/c"), nullptr, Mode::configure, 0, nullptr},
+    {TEXT("/c:"), nullptr, Mode::configure, 0, nullptr},
+    {TEXT("/c:1234"), nullptr, Mode::configure, 1234, nullptr},
+    {TEXT("/C 55"), nullptr, Mode::configure, 55, nullptr},
+    {TEXT("-c:0x10"), nullptr, Mode::configure, 0x10, nullptr},
+    {TEXT("/a"), nullptr, Mode::changePassword, 0, nullptr},
+    {TEXT("/a 321"), nullptr, Mode::changePassword, 321, nullptr},
+    {TEXT("/A:321"), nullptr, Mode::changePassword, 321, nullptr},
+};
+
+const Case refused[] = {
+    {TEXT("/s extra"), nullptr, Mode::invalid, 0, TEXT("Unexpected text after /s")},
+    {TEXT("/screen"), nullptr, Mode::invalid, 0, TEXT("Unexpected text after /s")},
+    {TEXT("/p"), nullptr, Mode::invalid, 0, TEXT("/p needs the handle of a window")},
+    {TEXT("-l "), nullptr, Mode::invalid, 0, TEXT("/l needs the handle of a window")},
+    {TEXT("/p 0"), nullptr, Mode::invalid, 0, TEXT("\"0\" is not a window handle")},
+    {TEXT("/p abc"), nullptr, Mode::invalid, 0, TEXT("\"abc\" is not a window handle")},
+    {TEXT("/p 12x"), nullptr, Mode::invalid, 0, TEXT("\"12x\" is not a window handle")},
+    {TEXT("/p 0x"), nullptr, Mode::invalid, 0, TEXT("is not a window handle")},
+    {TEXT("/p -5"), nullptr, Mode::invalid, 0, TEXT("\"-5\" is not a window handle")},
+    {TEXT("/p 4294967296"), nullptr, Mode::invalid, 0, TEXT("is not a window handle")},
+    {TEXT("/p 99999999999999999999999"), nullptr, Mode::invalid, 0, TEXT("is not a window handle")},
+    {TEXT("/p 1 2"), nullptr, Mode::invalid, 0, TEXT("Unexpected text after the window handle")},
+    {TEXT("/c:zz"), nullptr, Mode::invalid, 0, TEXT("\"zz\" is not a window handle")},
+    {TEXT("/a junk"), nullptr, Mode::invalid, 0, TEXT("\"junk\" is not a window handle")},
+    {TEXT("/x"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"/x\"")},
+    {TEXT("-z 12"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-z\"")},
+    {TEXT("/"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"/\"")},
+    {TEXT("-"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-\"")},
+    {TEXT("/?"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"/?\"")},
+    {TEXT("hello"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"hello\"")},
+};
+
+TEST(ScrnsaveCommandLine, DocumentedSwitches) {
+  for (const Case& c : documented) check(c);
+}
+
+TEST(ScrnsaveCommandLine, BadHandlesAndUnknownSwitchesAreRefusedClearly) {
+  for (const Case& c : refused) check(c);
+}
+
+TEST(ScrnsaveCommandLine, NullMeansNoArguments) {
+  qvscrnsave::CommandLine parsed = qvscrnsave::parseCommandLine(nullptr, nullptr);
+  EXPECT_EQ(int(parsed.mode), int(Mode::configure));
+}
+
+#ifdef _WIN32
+
+TEST(ScrnsaveCommandLine, XScreenSaverFormsAreLinuxOnly) {
+  check({TEXT("-root"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-root\"")});
+  check({TEXT("-window-id 42"), nullptr, Mode::invalid, 0, TEXT("Unknown switch")});
+}
+
+#else
+
+const Case xscreensaver[] = {
+    {TEXT("-root"), nullptr, Mode::preview, 0, nullptr},  // the desktop
+    {TEXT("-root"), TEXT("0x400007"), Mode::preview, 0x400007, nullptr},
+    {TEXT(""), TEXT("123"), Mode::preview, 123, nullptr},
+    {TEXT(""), TEXT(""), Mode::configure, 0, nullptr},  // set but empty: as if unset
+    {TEXT("/s"), TEXT("123"), Mode::fullScreen, 0, nullptr},
+    {TEXT("/p 5"), TEXT("123"), Mode::preview, 5, nullptr},
+    {TEXT("-window-id 0x2a"), nullptr, Mode::preview, 42, nullptr},
+    {TEXT("--window-id 42"), nullptr, Mode::preview, 42, nullptr},
+    {TEXT("-window-id=42"), nullptr, Mode::preview, 42, nullptr},
+    {TEXT("-window-id 42"), TEXT("7"), Mode::preview, 42, nullptr},
+    {TEXT("-root extra"), nullptr, Mode::invalid, 0, TEXT("Unexpected text after -root")},
+    {TEXT("-rootx"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-rootx\"")},
+    {TEXT("-root"), TEXT("garbage"), Mode::invalid, 0, TEXT("XSCREENSAVER_WINDOW=\"garbage\"")},
+    {TEXT(""), TEXT("0"), Mode::invalid, 0, TEXT("does not name a window")},
+    {TEXT("-window-id"), nullptr, Mode::invalid, 0, TEXT("-window-id needs the handle")},
+    {TEXT("-window-id 0"), nullptr, Mode::invalid, 0, TEXT("is not a window handle")},
+    {TEXT("-window-id 1 2"), nullptr, Mode::invalid, 0, TEXT("Unexpected text")},
+    {TEXT("-window"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-window\"")},
+};
+
+TEST(ScrnsaveCommandLine, XScreenSaverForms) {
+  for (const Case& c : xscreensaver) check(c);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,346 @@
+// The library running a small test saver in this process: what ends a full-screen saver and
+// what does not, the preview that ignores input, the window the library makes, the order of
+// the quit message, and the configuration and password modes. Input is posted as the messages
+// the system would send, so the same tests run on our layer and under Wine.
+#include "scrnsave/library.h"
+
+#include "support/message_box_capture.h"
+#include "support/wide.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the test saver saw, and the script it follows on each timer tick.
+struct Probe {
+  std::function<void(HWND, int tick)> onTick;
+  std::function<void(HWND)> onClose;  // set: the saver handles WM_CLOSE itself
+  int ticks = 0;
+  int closeTick = 0;      // the tick at which WM_CLOSE came, 0 when it never came
+  int timersAfterClose = 0;
+  bool quitPostedBeforeDestroy = false;
+  bool destroyed = false;
+  HWND window = nullptr;
+  HWND parent = nullptr;
+  RECT windowRect{};
+  LONG style = 0, exStyle = 0;
+  WString className;
+  int cursorCount = 0;
+  bool childPreview = false;
+  int registerDialogClassesCalls = 0;
+  HANDLE registerDialogClassesInstance = nullptr;
+  BOOL registerDialogClassesAnswer = TRUE;
+};
+Probe probe;
+
+int cursorCount() {
+  int c = ShowCursor(TRUE);
+  ShowCursor(FALSE);
+  return c;
+}
+
+constexpr int kWatchdogTicks = 400;  // a saver that never ends fails the test instead of hanging
+
+}  // namespace
+
+LRESULT WINAPI ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      probe.window = hWnd;
+      probe.parent = GetParent(hWnd);
+      GetWindowRect(hWnd, &probe.windowRect);
+      probe.style = GetWindowLongW(hWnd, GWL_STYLE);
+      probe.exStyle = GetWindowLongW(hWnd, GWL_EXSTYLE);
+      WCHAR name[64] = {0};
+      GetClassNameW(hWnd, name, 64);
+      probe.className = name;
+      probe.cursorCount = cursorCount();
+      probe.childPreview = fChildPreview;
+      SetTimer(hWnd, 1, 10, nullptr);
+      return 0;
+    }
+    case WM_TIMER:
+      ++probe.ticks;
+      if (probe.closeTick) ++probe.timersAfterClose;
+      if (probe.onTick) probe.onTick(hWnd, probe.ticks);
+      if (probe.ticks >= kWatchdogTicks) DestroyWindow(hWnd);
+      break;
+    case WM_CLOSE:
+      if (!probe.closeTick) probe.closeTick = probe.ticks ? probe.ticks : -1;
+      if (probe.onClose) {
+        probe.onClose(hWnd);
+        return 0;
+      }
+      break;
+    case WM_DESTROY: {
+      MSG m;
+      probe.quitPostedBeforeDestroy = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+      probe.destroyed = true;
+      KillTimer(hWnd, 1);
+      return 0;
+    }
+  }
+  return DefScreenSaverProc(hWnd, message, wParam, lParam);
+}
+
+BOOL WINAPI RegisterDialogClasses(HANDLE hInst) {
+  ++probe.registerDialogClassesCalls;
+  probe.registerDialogClassesInstance = hInst;
+  return probe.registerDialogClassesAnswer;
+}
+
+BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+namespace {
+
+HINSTANCE instance() {
+#ifdef _WIN32
+  return GetModuleHandleW(nullptr);
+#else
+  return nullptr;
+#endif
+}
+
+class ScrnsaveRun : public ::testing::Test {
+ protected:
+  void SetUp() override { probe = Probe{}; }
+  void TearDown() override {
+    probe = Probe{};
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+
+  int run(const WCHAR* commandLine) {
+    return qvscrnsave::run(instance(), qvscrnsave::parseCommandLine(commandLine, nullptr));
+  }
+
+  // The first mouse position the saver sees, in its client coordinates: where the cursor is,
+  // which is also where any move the system makes up at the start would be.
+  static POINT start(HWND h) {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(h, &p);
+    return p;
+  }
+
+  static void move(HWND h, POINT p, int dx, int dy) {
+    PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(p.x + dx, p.y + dy));
+  }
+};
+
+TEST_F(ScrnsaveRun, FullScreenWindowCoversTheVirtualScreenAndHidesTheCursor) {
+  int before = cursorCount();
+  probe.onTick = [](HWND h, int tick) {
+    if (tick == 2) PostMessageW(h, WM_KEYDOWN, VK_SPACE, 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.className, WString(TEXT("WindowsScreenSaverClass")));
+  EXPECT_EQ(probe.parent, nullptr);
+  EXPECT_TRUE(probe.style & WS_POPUP);
+  EXPECT_TRUE(probe.exStyle & WS_EX_TOPMOST);
+  EXPECT_EQ(probe.windowRect.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+  EXPECT_EQ(probe.windowRect.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+  EXPECT_EQ(probe.windowRect.right - probe.windowRect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_EQ(probe.windowRect.bottom - probe.windowRect.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+  EXPECT_FALSE(probe.childPreview);
+  EXPECT_EQ(probe.cursorCount, before - 1);
+  EXPECT_EQ(cursorCount(), before);
+}
+
+TEST_F(ScrnsaveRun, FullScreenEndsOnInput) {
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"a key", WM_KEYDOWN, 'A'},
+      {"a system key", WM_SYSKEYDOWN, VK_MENU},
+      {"a left click", WM_LBUTTONDOWN, MK_LBUTTON},
+      {"a right click", WM_RBUTTONDOWN, MK_RBUTTON},
+      {"a middle click", WM_MBUTTONDOWN, MK_MBUTTON},
+      {"another program taking over", WM_ACTIVATEAPP, FALSE},
+  };
+  for (const Case& c : cases) {
+    probe = Probe{};
+    probe.onTick = [&c](HWND h, int tick) {
+      if (tick == 3) PostMessageW(h, c.message, c.wParam, 0);
+    };
+    EXPECT_EQ(run(TEXT("/s")), 0) << c.what;
+    EXPECT_EQ(probe.closeTick, 3) << c.what;
+    EXPECT_TRUE(probe.destroyed) << c.what;
+  }
+}
+
+TEST_F(ScrnsaveRun, FullScreenEndsOnlyOnAMoveBeyondTheThreshold) {
+  constexpr int t = qvscrnsave::kMouseMoveThreshold;
+  POINT origin{};
+  probe.onTick = [&](HWND h, int tick) {
+    if (tick == 1) {
+      origin = start(h);
+      move(h, origin, 0, 0);
+    }
+    if (tick == 3) move(h, origin, t, -t);  // at the threshold: still running
+    if (tick == 5) move(h, origin, -t, t);
+    if (tick == 8) move(h, origin, 0, t + 1);  // beyond it
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.closeTick, 8);
+
+  probe = Probe{};
+  probe.onTick = [&](HWND h, int tick) {
+    if (tick == 1) {
+      origin = start(h);
+      move(h, origin, 0, 0);
+    }
+    if (tick == 4) move(h, origin, -(t + 1), 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.closeTick, 4);
+}
+
+TEST_F(ScrnsaveRun, TimerIsNoLongerHandedOnOnceClosingBegan) {
+  static HWND saverWindow = nullptr;
+  probe.onTick = [](HWND h, int tick) {
+    if (tick == 2) PostMessageW(h, WM_KEYDOWN, 'A', 0);
+  };
+  // The saver takes its time to close: its timer keeps running meanwhile.
+  probe.onClose = [](HWND h) {
+    saverWindow = h;
+    SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      DestroyWindow(saverWindow);
+    });
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.closeTick, 2);
+  EXPECT_EQ(probe.timersAfterClose, 0);
+  EXPECT_TRUE(probe.destroyed);
+}
+
+TEST_F(ScrnsaveRun, QuitIsPostedBeforeTheSaverSeesWmDestroy) {
+  probe.onTick = [](HWND h, int tick) {
+    if (tick == 1) PostMessageW(h, WM_KEYDOWN, 'A', 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_TRUE(probe.quitPostedBeforeDestroy);
+}
+
+TEST_F(ScrnsaveRun, PreviewFillsItsParentAndIgnoresInput) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = TEXT("qvScrnsaveTestParent");
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND parent = CreateWindowExW(0, TEXT("qvScrnsaveTestParent"), TEXT("parent"),
+                                WS_POPUP | WS_VISIBLE, 50, 60, 152, 112, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  int before = cursorCount();
+  static HWND parentWindow = nullptr;
+  parentWindow = parent;
+  probe.onTick = [](HWND h, int tick) {
+    const UINT inputs[] = {WM_KEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_SYSKEYDOWN};
+    if (tick <= 4) PostMessageW(h, inputs[tick - 1], 0, 0);
+    if (tick == 5) PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    if (tick == 6) PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(100, 90));
+    if (tick == 7) PostMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
+    // The other program closes its window: the preview goes with it.
+    if (tick == 12) DestroyWindow(parentWindow);
+  };
+  WCHAR commandLine[64];
+  wsprintfW(commandLine, TEXT("/p %u"), unsigned(reinterpret_cast<ULONG_PTR>(parent)));
+  EXPECT_EQ(run(commandLine), 0);
+  EXPECT_EQ(probe.closeTick, 0);  // nothing asked it to close
+  EXPECT_TRUE(probe.destroyed);
+  EXPECT_GE(probe.ticks, 12);
+  EXPECT_LT(probe.ticks, kWatchdogTicks);
+  EXPECT_EQ(probe.parent, parent);
+  EXPECT_TRUE(probe.style & WS_CHILD);
+  EXPECT_TRUE(probe.childPreview);
+  EXPECT_EQ(probe.windowRect.left, 50);
+  EXPECT_EQ(probe.windowRect.top, 60);
+  EXPECT_EQ(probe.windowRect.right - probe.windowRect.left, 152);
+  EXPECT_EQ(probe.windowRect.bottom - probe.windowRect.top, 112);
+  EXPECT_EQ(probe.cursorCount, before);
+  EXPECT_FALSE(IsWindow(parent));
+  UnregisterClassW(TEXT("qvScrnsaveTestParent"), nullptr);
+}
+
+TEST_F(ScrnsaveRun, ClassBrushIsBlack) {
+  static COLORREF erased = CLR_INVALID;
+  probe.onTick = [](HWND h, int tick) {
+    if (tick != 1) return;
+    HDC dc = GetDC(h);
+    RECT r{0, 0, 4, 4};
+    HBRUSH white = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    FillRect(dc, &r, white);
+    DefScreenSaverProc(h, WM_ERASEBKGND, WPARAM(dc), 0);
+    erased = GetPixel(dc, 1, 1);
+    ReleaseDC(h, dc);
+    PostMessageW(h, WM_KEYDOWN, 'A', 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(erased, RGB(0, 0, 0));
+}
+
+TEST_F(ScrnsaveRun, ConfigureAsksRegisterDialogClassesFirst) {
+  for (const WCHAR* line : {TEXT(""), TEXT("/c")}) {
+    probe = Probe{};
+    EXPECT_EQ(run(line), 0);
+    EXPECT_EQ(probe.registerDialogClassesCalls, 1);
+    EXPECT_EQ(probe.registerDialogClassesInstance, HANDLE(instance()));
+    EXPECT_EQ(probe.window, nullptr);  // no saver window
+  }
+  probe = Probe{};
+  probe.registerDialogClassesAnswer = FALSE;
+  EXPECT_EQ(run(TEXT("/c")), 0);
+  EXPECT_EQ(probe.registerDialogClassesCalls, 1);
+}
+
+TEST_F(ScrnsaveRun, ChangePasswordDoesNothing) {
+  EXPECT_EQ(run(TEXT("/a 1234")), 0);
+  EXPECT_EQ(probe.registerDialogClassesCalls, 0);
+  EXPECT_EQ(probe.window, nullptr);
+}
+
+TEST_F(ScrnsaveRun, BadCommandLinesEndWithAMessage) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = TEXT("qvScrnsaveTestGone");
+  RegisterClassW(&wc);
+  HWND gone = CreateWindowExW(0, TEXT("qvScrnsaveTestGone"), TEXT(""), WS_POPUP, 0, 0, 10, 10,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  UnregisterClassW(TEXT("qvScrnsaveTestGone"), nullptr);
+  WCHAR preview[64], configure[64];
+  wsprintfW(preview, TEXT("/p %u"), unsigned(reinterpret_cast<ULONG_PTR>(gone)));
+  wsprintfW(configure, TEXT("/c:%u"), unsigned(reinterpret_cast<ULONG_PTR>(gone)));
+  struct Case {
+    const WCHAR* line;
+    const WCHAR* says;
+  };
+  const Case cases[] = {
+      {preview, TEXT("names no window")},
+      {configure, TEXT("names no window")},
+      {TEXT("/q"), TEXT("Unknown switch")},
+      {TEXT("/p nothing"), TEXT("is not a window handle")},
+  };
+  for (const Case& c : cases) {
+    probe = Probe{};
+    MessageBoxCapture boxes;
+    EXPECT_EQ(run(c.line), 1) << toUtf8(c.line);
+    ASSERT_EQ(boxes.shown().size(), 1u) << toUtf8(c.line);
+    EXPECT_NE(boxes.shown()[0].text.find(c.says), WString::npos)
+        << toUtf8(boxes.shown()[0].text);
+    EXPECT_EQ(probe.window, nullptr);
+    EXPECT_EQ(probe.registerDialogClassesCalls, 0);
+  }
+}
+
+}  // namespace
