@@ -5,7 +5,7 @@
 set -euo pipefail
 
 linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
-       libgtest-dev xvfb xauth x11-apps)
+       libxtst-dev libgtest-dev xvfb xauth x11-apps)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest)
 wine=(wine64 xvfb xauth)
 

@@ -21,10 +21,18 @@ step "Linux tests"
 ctest --test-dir build/linux -L 'unit|platform' -j "$jobs" --output-on-failure 2>&1 | tee "$logs/linux.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "Linux tests"
 
+# The end-to-end tests start their own Xvfb (tools/with-xvfb.sh); one at a time.
+step "Linux end-to-end tests on Xvfb"
+ctest --test-dir build/linux -L gui --output-on-failure 2>&1 | tee "$logs/linux-gui.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "Linux end-to-end tests"
+
 step "Linux tests with ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L 'unit|platform' -j "$jobs" --output-on-failure 2>&1 | tee "$logs/asan.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "sanitizer tests"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan -L gui --output-on-failure 2>&1 | tee "$logs/asan-gui.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "sanitizer end-to-end tests"
 
 step "Windows tests under Wine"
 (
@@ -45,7 +53,9 @@ summarise() {
   grep -E 'tests passed, [0-9]+ tests failed out of' "$log" || echo "(no test ran)"
 }
 summarise "Linux:" "$logs/linux.log"
+summarise "Linux end-to-end on Xvfb:" "$logs/linux-gui.log"
 summarise "Linux with ASan and UBSan:" "$logs/asan.log"
+summarise "Linux end-to-end on Xvfb with ASan and UBSan:" "$logs/asan-gui.log"
 summarise "Windows under Wine (one CTest test per program):" "$logs/windows.log"
 rm -rf "$logs"
 exit "$failed"
