@@ -20,7 +20,7 @@ struct Case {
 
 void check(const Case& c) {
   qvscrnsave::CommandLine parsed = qvscrnsave::parseCommandLine(c.text, c.variable);
-  std::string what = "\"" + toUtf8(c.text) + "\"";
+  std::string what = std::string("\"") + toUtf8(c.text) + "\"";
   EXPECT_EQ(int(parsed.mode), int(c.mode)) << what << " " << toUtf8(parsed.error.c_str());
   EXPECT_EQ(reinterpret_cast<ULONG_PTR>(parsed.window), c.window) << what;
   if (c.mode == Mode::invalid) {
