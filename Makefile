@@ -5,8 +5,9 @@
 #   make linux    build the Linux tree (build/linux)
 #   make windows  build the Windows tree (build/windows)
 #   make asan     build the Linux tree with ASan and UBSan (build/asan)
+#   make bench    build the benchmarks optimised (build/bench) and run them
 #   make clean    remove every build tree
-.PHONY: all linux windows asan test run run-wine clean
+.PHONY: all linux windows asan test run run-wine bench clean
 
 all: linux windows
 
@@ -32,6 +33,12 @@ run: linux
 run-wine: windows
 	@tools/deps.sh test
 	@tools/run.sh wine
+
+bench:
+	@tools/deps.sh bench
+	@cmake -S bench -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/bench --parallel
+	@build/bench/gdi_bench
 
 clean:
 	rm -rf build

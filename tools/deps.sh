@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, when any is missing.
 # As root it runs apt-get; otherwise it prints the exact command and fails.
-# Usage: tools/deps.sh linux|windows|test
+# Usage: tools/deps.sh linux|windows|test|bench
 set -euo pipefail
 
 linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
        libxtst-dev libgtest-dev xvfb xauth x11-apps)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest)
 wine=(wine64 xvfb xauth)
+bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libgtk-3-dev libbenchmark-dev)
 
 case "${1:-test}" in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}") ;;
-  *) echo "usage: $0 linux|windows|test" >&2; exit 2 ;;
+  bench) wanted=("${bench[@]}") ;;
+  *) echo "usage: $0 linux|windows|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

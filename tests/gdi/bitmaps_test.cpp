@@ -61,7 +61,8 @@ TEST(GdiCompatibleBitmap, OfZeroSizeIsTheOneByOneMonochromeBitmap) {
 TEST(GdiCompatibleBitmap, RefusesSizesNoBitmapCanHave) {
   HDC screen = GetDC(nullptr);
   const DWORD before = gdiObjects();
-  for (auto size : {std::pair{100000, 100000}, std::pair{0x7FFFFFFF, 2}, std::pair{-100000, 100000}}) {
+  for (auto size :
+       {std::pair{100000, 100000}, std::pair{0x7FFFFFFF, 2}, std::pair{-100000, 100000}}) {
     EXPECT_EQ(CreateCompatibleBitmap(screen, size.first, size.second), nullptr)
         << size.first << "x" << size.second;
   }
@@ -140,10 +141,8 @@ TEST(GdiDibSection, RefusesWhatIsNotABitmap) {
     WORD planes, bitCount;
   };
   const Case cases[] = {
-      {"zero width", 0, 4, 1, 32},
-      {"zero height", 4, 0, 1, 32},
-      {"negative width", -4, 4, 1, 32},
-      {"two planes", 4, 4, 2, 32},
+      {"zero width", 0, 4, 1, 32},      {"zero height", 4, 0, 1, 32},
+      {"negative width", -4, 4, 1, 32}, {"two planes", 4, 4, 2, 32},
       {"huge", 100000, 100000, 1, 32},
   };
   for (const Case& c : cases) {
@@ -154,8 +153,7 @@ TEST(GdiDibSection, RefusesWhatIsNotABitmap) {
     bi.bmiHeader.biPlanes = c.planes;
     bi.bmiHeader.biBitCount = c.bitCount;
     void* bits = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
-        << c.name;
+    EXPECT_EQ(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << c.name;
     EXPECT_EQ(bits, nullptr) << c.name;
   }
 }

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::uint32_t kUntouched = 0x00ABCDEF;
 
-std::uint32_t sourcePixel(int x, int y) { return 0x00010000u * std::uint32_t(y + 1) + std::uint32_t(x + 1); }
+std::uint32_t sourcePixel(int x, int y) {
+  return 0x00010000u * std::uint32_t(y + 1) + std::uint32_t(x + 1);
+}
 
 void fillSource(Dib& src) {
   for (int y = 0; y < src.height(); ++y)
@@ -111,7 +113,8 @@ TEST(GdiClipping, FillsStayInsideTheBitmap) {
       DeleteObject(brush);
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-          bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+          bool inside =
+              x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
           ASSERT_EQ(dst.at(x, y) & 0xFFFFFF, inside ? 0x112233u : kUntouched)
               << c.name << (how ? " PatBlt" : " FillRect") << " at " << x << "," << y;
         }
@@ -134,12 +137,43 @@ TEST(GdiClipping, StretchBltOverTheEdgesSamplesTheWholeRectangle) {
       ASSERT_EQ(dst.at(x, y), sourcePixel((x + 8) / 6, (y + 8) / 6)) << x << "," << y;
 }
 
+TEST(GdiClipping, SurvivesExtremeExtents) {
+  if (runningUnderWine()) GTEST_SKIP() << "Wine's own GDI is not robust against these";
+  const int values[] = {INT_MIN, -1000000000, -3, 0, 2, 1000000000, INT_MAX};
+  Dib src(4, 4), dst(8, 8);
+  fillSource(src);
+  MemoryDC s(src.handle()), d(dst.handle());
+  std::uint32_t words[16] = {};
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 4;
+  bi.bmiHeader.biHeight = 4;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  for (int mode : {COLORONCOLOR, BLACKONWHITE}) {
+    SetStretchBltMode(d, mode);
+    for (int a : values) {
+      for (int b : values) {
+        StretchBlt(d, a, b, b, a, s, b, a, a, b, SRCCOPY);
+        StretchBlt(d, 0, 0, 8, 8, s, a, b, b, a, SRCINVERT);
+        TransparentBlt(d, a, b, 3, 3, s, 0, 0, 3, 3, 0);
+        PatBlt(d, a, b, b, a, PATINVERT);
+        StretchDIBits(d, a, b, b, a, a, b, 3, 3, words, &bi, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(d, 0, 0, 8, 8, a, b, b, a, words, &bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(d, a, b, 4, 4, a, b, 0, 4, words, &bi, DIB_RGB_COLORS);
+        GetPixel(d, a, b);
+      }
+    }
+  }
+  EXPECT_EQ(GetPixel(d, 8, 0), CLR_INVALID);
+}
+
 TEST(GdiPixel, OutsideTheBitmapIsInvalid) {
   Dib dib(4, 3);
   dib.fill(0x00010203);
   MemoryDC dc(dib.handle());
-  const POINT outside[] = {{-1, 0}, {4, 0},       {0, -1},      {0, 3},
-                           {-1, -1}, {4, 3},      {INT_MIN, 0}, {0, INT_MAX}};
+  const POINT outside[] = {{-1, 0},  {4, 0}, {0, -1},      {0, 3},
+                           {-1, -1}, {4, 3}, {INT_MIN, 0}, {0, INT_MAX}};
   for (POINT p : outside) {
     EXPECT_EQ(GetPixel(dc, p.x, p.y), CLR_INVALID) << p.x << "," << p.y;
     SetPixel(dc, p.x, p.y, RGB(9, 9, 9));

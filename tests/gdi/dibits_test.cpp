@@ -50,9 +50,9 @@ TEST(GdiGetDIBits, WritesRowsInTheOrderTheHeaderAsks) {
   for (const Case& c : cases) {
     BITMAPINFO bi = header32(2, c.height);
     std::vector<std::uint32_t> out(6, 0);
-    EXPECT_EQ(GetDIBits(screen, image.dib.handle(), c.start, c.lines, out.data(), &bi,
-                        DIB_RGB_COLORS),
-              c.copied)
+    EXPECT_EQ(
+        GetDIBits(screen, image.dib.handle(), c.start, c.lines, out.data(), &bi, DIB_RGB_COLORS),
+        c.copied)
         << c.name;
     for (std::uint32_t& w : out) w &= 0xFFFFFF;
     EXPECT_EQ(out, c.words) << c.name;
@@ -85,8 +85,8 @@ TEST(GdiGetDIBits, PadsTwentyFourBitRowsAndReadsMonochromeAsBlackAndWhite) {
   EXPECT_EQ(rows[0], 0xC3);  // blue first
   EXPECT_EQ(rows[1], 0xB2);
   EXPECT_EQ(rows[2], 0xA1);
-  EXPECT_EQ(rows[3], 2);     // the second pixel of the top row, 0x000002
-  EXPECT_EQ(rows[8], 3);     // the next row starts at eight bytes, not six
+  EXPECT_EQ(rows[3], 2);  // the second pixel of the top row, 0x000002
+  EXPECT_EQ(rows[8], 3);  // the next row starts at eight bytes, not six
 
   MonoBitmap mono(2, 1);
   mono.set({"01"});
@@ -137,9 +137,8 @@ TEST(GdiStretchDIBits, CountsSourceRowsFromTheBottomOfABottomUpDib) {
     BITMAPINFO bi = header32(4, c.height);
     Dib dst(4, 1);
     MemoryDC d(dst.handle());
-    EXPECT_NE(StretchDIBits(d, 0, 0, 4, 1, 0, c.ySrc, 4, 1, bits.words, &bi, DIB_RGB_COLORS,
-                            SRCCOPY),
-              0)
+    EXPECT_NE(
+        StretchDIBits(d, 0, 0, 4, 1, 0, c.ySrc, 4, 1, bits.words, &bi, DIB_RGB_COLORS, SRCCOPY), 0)
         << c.name;
     EXPECT_EQ(dst.at(0, 0) & 0xFFFFFF, c.first) << c.name;
     EXPECT_EQ(dst.at(3, 0) & 0xFFFFFF, c.first + 3) << c.name;

@@ -56,7 +56,8 @@ struct Target {
       std::vector<unsigned char> bits(std::size_t(stride) * h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          if (pixels[std::size_t(y) * w + x] & 1) bits[std::size_t(y) * stride + x / 8] |= 0x80 >> (x % 8);
+          if (pixels[std::size_t(y) * w + x] & 1)
+            bits[std::size_t(y) * stride + x / 8] |= 0x80 >> (x % 8);
       bitmap = CreateBitmap(w, h, 1, 1, bits.data());
     } else if (kind == Kind::ddb32) {
       bitmap = CreateBitmap(w, h, 1, 32, pixels.data());
@@ -72,7 +73,8 @@ struct Target {
       auto* words = static_cast<std::uint32_t*>(raw);
       for (int y = 0; y < h; ++y) {
         int row = kind == Kind::dibTopDown ? y : h - 1 - y;
-        for (int x = 0; x < w; ++x) words[std::size_t(row) * w + x] = pixels[std::size_t(y) * w + x];
+        for (int x = 0; x < w; ++x)
+          words[std::size_t(row) * w + x] = pixels[std::size_t(y) * w + x];
       }
     }
     dc = CreateCompatibleDC(nullptr);
@@ -174,8 +176,8 @@ TEST(GdiFastPaths, GiveTheGeneralPathsPixels) {
     if (fast != general) {
       ++mismatches;
       ADD_FAILURE() << "case " << i << ": op " << c.op << " kinds " << int(c.srcKind) << "->"
-                    << int(c.dstKind) << " rect " << c.x << "," << c.y << " " << c.w << "x"
-                    << c.h << " from " << c.sx << "," << c.sy;
+                    << int(c.dstKind) << " rect " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                    << " from " << c.sx << "," << c.sy;
     }
   }
 }

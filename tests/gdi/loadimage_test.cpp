@@ -38,19 +38,18 @@ Bytes fileHeader() {
 }
 
 void infoHeader(Bytes& b, std::int32_t width, std::int32_t height, unsigned bits,
-                std::uint32_t compression, std::uint32_t colours = 0,
-                std::uint32_t size = 40) {
-  put32(b, size);         // biSize
+                std::uint32_t compression, std::uint32_t colours = 0, std::uint32_t size = 40) {
+  put32(b, size);                   // biSize
   put32(b, std::uint32_t(width));   // biWidth
   put32(b, std::uint32_t(height));  // biHeight: positive is bottom-up
-  put16(b, 1);            // biPlanes
-  put16(b, bits);         // biBitCount
-  put32(b, compression);  // biCompression
-  put32(b, 0);            // biSizeImage, patched for RLE by finish()
-  put32(b, 2835);         // biXPelsPerMeter
-  put32(b, 2835);         // biYPelsPerMeter
-  put32(b, colours);      // biClrUsed
-  put32(b, 0);            // biClrImportant
+  put16(b, 1);                      // biPlanes
+  put16(b, bits);                   // biBitCount
+  put32(b, compression);            // biCompression
+  put32(b, 0);                      // biSizeImage, patched for RLE by finish()
+  put32(b, 2835);                   // biXPelsPerMeter
+  put32(b, 2835);                   // biYPelsPerMeter
+  put32(b, colours);                // biClrUsed
+  put32(b, 0);                      // biClrImportant
 }
 
 // Sets bfSize, bfOffBits (the pixels start at `pixels`) and, for RLE, biSizeImage.
@@ -69,7 +68,7 @@ struct Good {
   Bytes file;
   int width, height;
   std::vector<std::vector<std::uint32_t>> pixels;  // 0x00RRGGBB, top row first
-  bool wineReadsIt = true;  // Wine loads top-down files as black
+  bool wineReadsIt = true;                         // Wine loads top-down files as black
 };
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
@@ -89,9 +88,9 @@ std::vector<Good> goodFiles() {
   {
     Bytes f = fileHeader();
     infoHeader(f, 3, 1, 4, BI_RGB, 3);
-    append(f, {0, 0, 0, 0});      // colour 0: black
-    append(f, {0, 0xFF, 0, 0});   // colour 1: green
-    append(f, {0xFF, 0, 0, 0});   // colour 2: blue
+    append(f, {0, 0, 0, 0});     // colour 0: black
+    append(f, {0, 0xFF, 0, 0});  // colour 1: green
+    append(f, {0xFF, 0, 0, 0});  // colour 2: blue
     std::size_t px = f.size();
     append(f, {0x12, 0x00, 0, 0});  // pixels 1, 2, 0 and a pad nibble
     all.push_back({"4 bit", finish(f, px), 3, 1, {{G, B, K}}});
@@ -137,8 +136,12 @@ std::vector<Good> goodFiles() {
     std::size_t px = f.size();
     append(f, {0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0, 0});  // top row first
     append(f, {0x09, 0x08, 0x07, 0x0C, 0x0B, 0x0A, 0, 0});  // bottom row
-    all.push_back({"24 bit top-down", finish(f, px), 2, 2,
-                   {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}, false});
+    all.push_back({"24 bit top-down",
+                   finish(f, px),
+                   2,
+                   2,
+                   {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}},
+                   false});
   }
   {
     Bytes f = fileHeader();
@@ -173,11 +176,11 @@ std::vector<Good> goodFiles() {
   }
   {
     Bytes f = fileHeader();
-    put32(f, 12);   // bcSize
-    put16(f, 1);    // bcWidth
-    put16(f, 1);    // bcHeight
-    put16(f, 1);    // bcPlanes
-    put16(f, 24);   // bcBitCount
+    put32(f, 12);  // bcSize
+    put16(f, 1);   // bcWidth
+    put16(f, 1);   // bcHeight
+    put16(f, 1);   // bcPlanes
+    put16(f, 24);  // bcBitCount
     std::size_t px = f.size();
     append(f, {0x30, 0x20, 0x10, 0});  // one pixel, padded
     all.push_back({"core header, 24 bit", finish(f, px), 1, 1, {{0x102030}}});
@@ -188,11 +191,11 @@ std::vector<Good> goodFiles() {
     append(f, {0, 0, 0xFF, 0});  // colour 0: red
     append(f, {0xFF, 0, 0, 0});  // colour 1: blue
     std::size_t px = f.size();
-    append(f, {4, 1});           // bottom row: four of colour 1
-    append(f, {0, 0});           // end of line
+    append(f, {4, 1});              // bottom row: four of colour 1
+    append(f, {0, 0});              // end of line
     append(f, {0, 3, 0, 1, 0, 0});  // absolute run of 3: 0 1 0, padded to 16 bits
-    append(f, {1, 1});           // one more of colour 1
-    append(f, {0, 1});           // end of bitmap
+    append(f, {1, 1});              // one more of colour 1
+    append(f, {0, 1});              // end of bitmap
     all.push_back({"RLE8", finish(f, px, true), 4, 2, {{R, B, R, B}, {B, B, B, B}}});
   }
   {
@@ -201,9 +204,9 @@ std::vector<Good> goodFiles() {
     append(f, {0, 0xFF, 0, 0});  // colour 0: green
     append(f, {0xFF, 0, 0, 0});  // colour 1: blue
     std::size_t px = f.size();
-    append(f, {3, 0x10});        // three pixels alternating 1, 0, 1
-    append(f, {0, 2, 1, 0});     // delta: one to the right, no rows: the fourth pixel skipped
-    append(f, {0, 1});           // end of bitmap
+    append(f, {3, 0x10});     // three pixels alternating 1, 0, 1
+    append(f, {0, 2, 1, 0});  // delta: one to the right, no rows: the fourth pixel skipped
+    append(f, {0, 1});        // end of bitmap
     all.push_back({"RLE4 with a delta", finish(f, px, true), 4, 1, {{B, G, B, G}}});
   }
   {
@@ -211,15 +214,15 @@ std::vector<Good> goodFiles() {
     infoHeader(f, 2, 1, 32, BI_BITFIELDS, 0, 108);
     // The V4 header goes on after the 40 bytes: the masks, the colour space and endpoints.
     f.resize(14 + 40);
-    put32(f, 0x00FF0000);        // bV4RedMask
-    put32(f, 0x0000FF00);        // bV4GreenMask
-    put32(f, 0x000000FF);        // bV4BlueMask
-    put32(f, 0xFF000000);        // bV4AlphaMask
-    put32(f, 0x73524742);        // bV4CSType: sRGB
-    f.resize(14 + 108, 0);       // endpoints and gamma: unused
+    put32(f, 0x00FF0000);   // bV4RedMask
+    put32(f, 0x0000FF00);   // bV4GreenMask
+    put32(f, 0x000000FF);   // bV4BlueMask
+    put32(f, 0xFF000000);   // bV4AlphaMask
+    put32(f, 0x73524742);   // bV4CSType: sRGB
+    f.resize(14 + 108, 0);  // endpoints and gamma: unused
     std::size_t px = f.size();
-    put32(f, 0xFF00FF00);        // opaque green
-    put32(f, 0x800000FF);        // half-transparent blue
+    put32(f, 0xFF00FF00);  // opaque green
+    put32(f, 0x800000FF);  // half-transparent blue
     all.push_back({"V4 header", finish(f, px), 2, 1, {{G, B}}});
   }
   {

@@ -19,7 +19,7 @@ TEST(GdiMapping, MetricAndEnglishModesAreNinetySixDotsPerInch) {
   };
   // One inch in each mode, with y growing upwards.
   const Case cases[] = {
-      {MM_TEXT, {96, 96}},         {MM_LOMETRIC, {254, -254}}, {MM_HIMETRIC, {2540, -2540}},
+      {MM_TEXT, {96, 96}},         {MM_LOMETRIC, {254, -254}},    {MM_HIMETRIC, {2540, -2540}},
       {MM_LOENGLISH, {100, -100}}, {MM_HIENGLISH, {1000, -1000}}, {MM_TWIPS, {1440, -1440}},
   };
   HDC screen = GetDC(nullptr);

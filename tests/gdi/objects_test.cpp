@@ -12,12 +12,15 @@ TEST(GdiStockObjects, HaveTheDocumentedTypes) {
     DWORD type;
   };
   const Case cases[] = {
-      {WHITE_BRUSH, OBJ_BRUSH},     {LTGRAY_BRUSH, OBJ_BRUSH},     {GRAY_BRUSH, OBJ_BRUSH},
-      {DKGRAY_BRUSH, OBJ_BRUSH},    {BLACK_BRUSH, OBJ_BRUSH},      {NULL_BRUSH, OBJ_BRUSH},
-      {WHITE_PEN, OBJ_PEN},         {BLACK_PEN, OBJ_PEN},          {NULL_PEN, OBJ_PEN},
-      {OEM_FIXED_FONT, OBJ_FONT},   {ANSI_FIXED_FONT, OBJ_FONT},   {ANSI_VAR_FONT, OBJ_FONT},
-      {SYSTEM_FONT, OBJ_FONT},      {DEVICE_DEFAULT_FONT, OBJ_FONT}, {DEFAULT_PALETTE, OBJ_PAL},
-      {SYSTEM_FIXED_FONT, OBJ_FONT}, {DEFAULT_GUI_FONT, OBJ_FONT},
+      {WHITE_BRUSH, OBJ_BRUSH},     {LTGRAY_BRUSH, OBJ_BRUSH},
+      {GRAY_BRUSH, OBJ_BRUSH},      {DKGRAY_BRUSH, OBJ_BRUSH},
+      {BLACK_BRUSH, OBJ_BRUSH},     {NULL_BRUSH, OBJ_BRUSH},
+      {WHITE_PEN, OBJ_PEN},         {BLACK_PEN, OBJ_PEN},
+      {NULL_PEN, OBJ_PEN},          {OEM_FIXED_FONT, OBJ_FONT},
+      {ANSI_FIXED_FONT, OBJ_FONT},  {ANSI_VAR_FONT, OBJ_FONT},
+      {SYSTEM_FONT, OBJ_FONT},      {DEVICE_DEFAULT_FONT, OBJ_FONT},
+      {DEFAULT_PALETTE, OBJ_PAL},   {SYSTEM_FIXED_FONT, OBJ_FONT},
+      {DEFAULT_GUI_FONT, OBJ_FONT},
   };
   for (const Case& c : cases) {
     HGDIOBJ h = GetStockObject(c.index);
@@ -159,8 +162,8 @@ TEST(GdiGetObject, ReportsSizesAndRowPadding) {
     bool dibSection;
   };
   const Case cases[] = {
-      {"monochrome DDB rows pad to 16 bits", [] { return CreateBitmap(9, 2, 1, 1, nullptr); }, 2,
-       1, false},
+      {"monochrome DDB rows pad to 16 bits", [] { return CreateBitmap(9, 2, 1, 1, nullptr); }, 2, 1,
+       false},
       {"32-bit DDB", [] { return CreateBitmap(3, 2, 1, 32, nullptr); }, 12, 32, false},
       {"1-bit DIB rows pad to 32 bits",
        [] {
@@ -174,8 +177,8 @@ TEST(GdiGetObject, ReportsSizesAndRowPadding) {
          bi.h.biPlanes = 1;
          bi.h.biBitCount = 1;
          void* bits;
-         return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                                 &bits, nullptr, 0);
+         return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits,
+                                 nullptr, 0);
        },
        4, 1, true},
   };
@@ -219,8 +222,8 @@ TEST(GdiObjectCount, IsBackWhereItStartedAfterASequence) {
     HBITMAP mono = CreateBitmap(16, 16, 1, 1, nullptr);
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     HPEN pen = CreatePen(PS_SOLID, 3, RGB(4, 5, 6));
-    HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             TEXT("Arial"));
+    HFONT font =
+        CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, TEXT("Arial"));
     HGDIOBJ oldA = SelectObject(a, colour);
     HGDIOBJ oldB = SelectObject(b, mono);
     HGDIOBJ oldBrush = SelectObject(a, brush);

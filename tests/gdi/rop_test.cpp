@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Rop {
@@ -149,6 +151,31 @@ TEST(GdiRop, ColourToMonochromeComparesTheWholePixel) {
   BitBlt(dst.dc(), 0, 0, 2, 1, s, 0, 0, SRCCOPY);
   EXPECT_TRUE(dst.bit(0, 0));
   EXPECT_FALSE(dst.bit(1, 0));
+}
+
+TEST(GdiRop, CopiesWithinOneBitmapAsIfFromACopy) {
+  struct Case {
+    const char* name;
+    int dx, dy, sx, sy, w, h;
+    std::vector<std::uint32_t> want;  // the 4x2 bitmap afterwards, rows top first
+  };
+  const Case cases[] = {
+      {"right by one", 1, 0, 0, 0, 3, 2, {1, 1, 2, 3, 5, 5, 6, 7}},
+      {"left by one", 0, 0, 1, 0, 3, 2, {2, 3, 4, 4, 6, 7, 8, 8}},
+      {"down by one", 0, 1, 0, 0, 4, 1, {1, 2, 3, 4, 1, 2, 3, 4}},
+      {"up by one", 0, 0, 0, 1, 4, 1, {5, 6, 7, 8, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    for (bool topDown : {true, false}) {
+      Dib dib(4, 2, topDown);
+      for (int i = 0; i < 8; ++i) dib.at(i % 4, i / 4) = std::uint32_t(i + 1);
+      MemoryDC dc(dib.handle());
+      ASSERT_TRUE(BitBlt(dc, c.dx, c.dy, c.w, c.h, dc, c.sx, c.sy, SRCCOPY)) << c.name;
+      std::vector<std::uint32_t> got;
+      for (int i = 0; i < 8; ++i) got.push_back(dib.at(i % 4, i / 4) & 0xFFFFFF);
+      EXPECT_EQ(got, c.want) << c.name << (topDown ? " top-down" : " bottom-up");
+    }
+  }
 }
 
 TEST(GdiRop, PatBltRefusesOperationsWithASource) {

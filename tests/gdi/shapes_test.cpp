@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,7 @@ struct Canvas {
   HPEN pen;
   HBRUSH brush;
   HGDIOBJ oldPen, oldBrush;
-  Canvas(int w, int h, bool withPen = true, bool withBrush = true)
-      : dib(w, h), dc(dib.handle()) {
+  Canvas(int w, int h, bool withPen = true, bool withBrush = true) : dib(w, h), dc(dib.handle()) {
     dib.fill(kPaper);
     pen = CreatePen(PS_SOLID, 1, kPen);
     brush = CreateSolidBrush(kBrush);
@@ -58,8 +58,7 @@ TEST(GdiShapes, RectangleLeavesOutTheRightAndBottomEdges) {
   };
   const Case cases[] = {
       {"pen and brush", true, true, {"......", ".oooo.", ".o##o.", ".oooo.", "......"}},
-      {"null pen: one pixel less", false, true,
-       {"......", ".###..", ".###..", "......", "......"}},
+      {"null pen: one pixel less", false, true, {"......", ".###..", ".###..", "......", "......"}},
       {"null brush", true, false, {"......", ".oooo.", ".o..o.", ".oooo.", "......"}},
   };
   for (const Case& c : cases) {
@@ -84,13 +83,21 @@ TEST(GdiShapes, PolygonFillsPixelCentresAndOutlinesItsVertices) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"square, null pen", false, {{1, 1}, {5, 1}, {5, 4}, {1, 4}},
+      {"square, null pen",
+       false,
+       {{1, 1}, {5, 1}, {5, 4}, {1, 4}},
        {"......", ".####.", ".####.", ".####.", "......"}},
-      {"square with pen", true, {{1, 1}, {5, 1}, {5, 4}, {1, 4}},
+      {"square with pen",
+       true,
+       {{1, 1}, {5, 1}, {5, 4}, {1, 4}},
        {"......", ".ooooo", ".o###o", ".o###o", ".ooooo"}},
-      {"square given the other way round", false, {{1, 4}, {5, 4}, {5, 1}, {1, 1}},
+      {"square given the other way round",
+       false,
+       {{1, 4}, {5, 4}, {5, 1}, {1, 1}},
        {"......", ".####.", ".####.", ".####.", "......"}},
-      {"an L of two rectangles", false, {{0, 0}, {2, 0}, {2, 3}, {5, 3}, {5, 5}, {0, 5}},
+      {"an L of two rectangles",
+       false,
+       {{0, 0}, {2, 0}, {2, 3}, {5, 3}, {5, 5}, {0, 5}},
        {"##....", "##....", "##....", "#####.", "#####."}},
   };
   for (const Case& c : cases) {
@@ -133,17 +140,16 @@ TEST(GdiShapes, LinesLeaveOutTheirLastPoint) {
   POINT at{};
   GetCurrentPositionEx(canvas.dc, &at);
   EXPECT_EQ(at.x, 6);
-  EXPECT_EQ(picture(canvas.dib), (std::vector<std::string>{".......", ".ooooo.", ".....o.",
-                                                           "...o.o.", "....oo.", ".....o.",
-                                                           "......."}));
+  EXPECT_EQ(picture(canvas.dib),
+            (std::vector<std::string>{".......", ".ooooo.", ".....o.", "...o.o.", "....oo.",
+                                      ".....o.", "......."}));
 }
 
 TEST(GdiShapes, PolylineDrawsEverySegmentButTheLastPoint) {
   Canvas canvas(5, 4);
   const POINT points[] = {{0, 3}, {0, 0}, {4, 0}, {4, 3}};
   ASSERT_TRUE(Polyline(canvas.dc, points, 4));
-  EXPECT_EQ(picture(canvas.dib),
-            (std::vector<std::string>{"ooooo", "o...o", "o...o", "o...."}));
+  EXPECT_EQ(picture(canvas.dib), (std::vector<std::string>{"ooooo", "o...o", "o...o", "o...."}));
 }
 
 TEST(GdiShapes, LinesClipAtEveryEdge) {
@@ -296,6 +302,35 @@ TEST(GdiShapes, FollowTheMappingMode) {
   Rectangle(scaled.dc, 1, 1, 5, 4);
   Rectangle(plain.dc, 2, 2, 10, 8);
   EXPECT_EQ(picture(scaled.dib), picture(plain.dib));
+}
+
+TEST(GdiShapes, SurviveExtremeCoordinates) {
+  if (runningUnderWine()) GTEST_SKIP() << "Wine's own GDI corrupts its heap on some of these";
+  const int values[] = {INT_MIN, -1000000000, -1, 0, 3, 1000000000, INT_MAX};
+  Canvas canvas(8, 8);
+  HPEN wide = CreatePen(PS_SOLID, 3, kPen);
+  for (int a : values) {
+    for (int b : values) {
+      for (HGDIOBJ pen : {HGDIOBJ(canvas.pen), HGDIOBJ(wide)}) {
+        SelectObject(canvas.dc, pen);
+        MoveToEx(canvas.dc, a, b, nullptr);
+        LineTo(canvas.dc, b, a);
+        Rectangle(canvas.dc, a, b, b, a);
+        Ellipse(canvas.dc, a, a, b, b);
+        RoundRect(canvas.dc, a, b, b, a, a, b);
+        Arc(canvas.dc, a, a, b, b, a, b, b, a);
+        Pie(canvas.dc, a, b, b, a, 0, 0, a, b);
+        Chord(canvas.dc, a, a, b, b, b, a, a, b);
+        const POINT points[] = {{a, b}, {b, a}, {a, a}};
+        Polygon(canvas.dc, points, 3);
+        Polyline(canvas.dc, points, 3);
+        TextOutW(canvas.dc, a, b, TEXT("x"), 1);
+      }
+    }
+  }
+  SelectObject(canvas.dc, canvas.pen);
+  DeleteObject(wide);
+  EXPECT_EQ(GetPixel(canvas.dc, 8, 8), CLR_INVALID);
 }
 
 }  // namespace

@@ -144,8 +144,8 @@ TEST(GdiText, CharacterSpacingPlacesEachCharacter) {
 
 TEST(GdiText, ExtentGrowsWithTheTextAndHasTheCellHeight) {
   TextCanvas t;
-  HFONT cell = CreateFontW(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                           TEXT("Arial"));
+  HFONT cell =
+      CreateFontW(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, TEXT("Arial"));
   HGDIOBJ old = SelectObject(t.dc, cell);
   SIZE one{}, three{};
   ASSERT_TRUE(GetTextExtentPoint32W(t.dc, TEXT("W"), 1, &one));

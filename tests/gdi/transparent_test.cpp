@@ -30,8 +30,8 @@ TEST(GdiTransparentBlt, LeavesOutEveryPixelOfTheKeyColour) {
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 5; ++x) {
         bool inside = x >= 1 && x < 4 && y >= 1 && y < 4;
-        std::uint32_t want = inside && c.image[y - 1][x - 1] != kMagenta ? c.image[y - 1][x - 1]
-                                                                         : kBackground;
+        std::uint32_t want =
+            inside && c.image[y - 1][x - 1] != kMagenta ? c.image[y - 1][x - 1] : kBackground;
         EXPECT_EQ(dst.at(x, y) & 0xFFFFFF, want) << c.name << " at " << x << "," << y;
       }
     }

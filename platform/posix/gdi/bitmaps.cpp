@@ -152,8 +152,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
     return nullptr;
   }
   const BITMAPINFOHEADER& h = pbmi->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
-      h.biPlanes != 1) {
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -186,19 +185,18 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
     for (DWORD i = 0; i < count; ++i) {
       if (usage == DIB_RGB_COLORS) {
         const auto* q = reinterpret_cast<const RGBQUAD*>(table) + i;
-        colours[i] = (std::uint32_t(q->rgbRed) << 16) | (std::uint32_t(q->rgbGreen) << 8) |
-                     q->rgbBlue;
+        colours[i] =
+            (std::uint32_t(q->rgbRed) << 16) | (std::uint32_t(q->rgbGreen) << 8) | q->rgbBlue;
       } else {
         // Indices into the palette selected into the DC (the default one without a DC).
         WORD index = reinterpret_cast<const WORD*>(table)[i];
         DeviceContext* dc = hdc ? lookupDC(hdc) : nullptr;
-        const Palette* pal =
-            dc && dc->state.palette ? dc->state.palette
-                                    : static_cast<const Palette*>(stockObject(DEFAULT_PALETTE));
+        const Palette* pal = dc && dc->state.palette
+                                 ? dc->state.palette
+                                 : static_cast<const Palette*>(stockObject(DEFAULT_PALETTE));
         if (index < pal->entries.size()) {
           const PALETTEENTRY& e = pal->entries[index];
-          colours[i] = (std::uint32_t(e.peRed) << 16) | (std::uint32_t(e.peGreen) << 8) |
-                       e.peBlue;
+          colours[i] = (std::uint32_t(e.peRed) << 16) | (std::uint32_t(e.peGreen) << 8) | e.peBlue;
         }
       }
     }

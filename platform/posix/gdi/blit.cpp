@@ -13,9 +13,9 @@ struct DeviceRect {
 };
 
 DeviceRect toDeviceRect(const DcState& s, int x, int y, int w, int h) {
-  POINT a = s.toDevice(x, y);
-  POINT b = s.toDevice(LONG(std::int64_t(x) + w), LONG(std::int64_t(y) + h));
-  return DeviceRect{a.x, a.y, int(std::int64_t(b.x) - a.x), int(std::int64_t(b.y) - a.y)};
+  DeviceRect r;
+  s.toDeviceRect(x, y, w, h, r.x, r.y, r.w, r.h);
+  return r;
 }
 
 bool brushIsNull(const Brush* b) { return !b || b->log.lbStyle == BS_NULL; }
@@ -127,7 +127,10 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   POINT b = dc->state.toDevice(lprc->right, lprc->bottom);
   BlitJob job;
   job.rop = 0xF0;  // PATCOPY
-  DeviceRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  auto span = [](LONG p, LONG q) {
+    return int(std::min<std::int64_t>(std::abs(std::int64_t(q) - p), 0x7FFFFFFF));
+  };
+  DeviceRect r{std::min(a.x, b.x), std::min(a.y, b.y), span(a.x, b.x), span(a.y, b.y)};
   if (!prepareDest(dc, job, r)) return fail(ERROR_INVALID_HANDLE);
   job.pattern = valueForColour(*job.dst, brush->log.lbColor);
   dc->notify(runBlit(job));

@@ -150,12 +150,8 @@ RECT runBlit(const BlitJob& job) {
   if (!planBlit(job, plan)) return RECT{};
   if (!plan.x.identity() || !plan.y.identity()) return runGeneralBlit(job);
   if (job.src && sameMemory(*job.src, *job.dst)) return runGeneralBlit(job);
-  Span span{int(plan.x.dest(plan.x.j0)),
-            int(plan.y.dest(plan.y.j0)),
-            int(plan.x.j1 - plan.x.j0),
-            int(plan.y.j1 - plan.y.j0),
-            int(plan.x.s0 + plan.x.j0),
-            int(plan.y.s0 + plan.y.j0)};
+  Span span{int(plan.x.dest(plan.x.j0)), int(plan.y.dest(plan.y.j0)), int(plan.x.j1 - plan.x.j0),
+            int(plan.y.j1 - plan.y.j0),  int(plan.x.s0 + plan.x.j0),  int(plan.y.s0 + plan.y.j0)};
   path->run(job, span);
   return plan.changed;
 }

@@ -114,13 +114,13 @@ struct Converter {
 }  // namespace
 
 bool sameMemory(const Surface& a, const Surface& b) {
-  auto range = [](const Surface& s, const std::uint8_t*& lo, const std::uint8_t*& hi) {
-    const std::uint8_t* first = s.top;
-    const std::uint8_t* last = s.top + std::ptrdiff_t(s.height - 1) * s.pitch;
+  auto range = [](const Surface& s, std::uintptr_t& lo, std::uintptr_t& hi) {
+    std::uintptr_t first = reinterpret_cast<std::uintptr_t>(s.top);
+    std::uintptr_t last = reinterpret_cast<std::uintptr_t>(s.row(s.height - 1));
     lo = std::min(first, last);
-    hi = std::max(first, last) + (s.oneBit() ? (s.width + 7) / 8 : s.width * 4);
+    hi = std::max(first, last) + std::uintptr_t(s.oneBit() ? (s.width + 7) / 8 : s.width * 4);
   };
-  const std::uint8_t *alo, *ahi, *blo, *bhi;
+  std::uintptr_t alo, ahi, blo, bhi;
   range(a, alo, ahi);
   range(b, blo, bhi);
   return alo < bhi && blo < ahi;

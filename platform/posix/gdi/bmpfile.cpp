@@ -100,8 +100,8 @@ std::unique_ptr<Bitmap> build(Decoded& d, int cx, int cy, UINT fuLoad) {
   // A 1-bit file at its own size stays 1-bit with its colours: copy the rows as they are.
   if (dib && !monochrome && f.bitCount == 1 && width == f.width && height == f.height) {
     std::uint32_t colours[2] = {f.colours[0], f.colours[1]};
-    std::unique_ptr<Bitmap> b = makeDibSection(width, height, Format::twoColour, f.topDown,
-                                               colours);
+    std::unique_ptr<Bitmap> b =
+        makeDibSection(width, height, Format::twoColour, f.topDown, colours);
     if (!b) return nullptr;
     for (int r = 0; r < height; ++r)
       std::memcpy(b->bits + std::size_t(r) * b->stride, d.bits + std::size_t(r) * f.rowBytes,

@@ -125,8 +125,8 @@ bool readDibFormat(const void* info, std::size_t size, UINT usage, const Palette
         WORD index = u16(e);
         if (palette && index < palette->entries.size()) {
           const PALETTEENTRY& pe = palette->entries[index];
-          f.colours[i] = (std::uint32_t(pe.peRed) << 16) | (std::uint32_t(pe.peGreen) << 8) |
-                         pe.peBlue;
+          f.colours[i] =
+              (std::uint32_t(pe.peRed) << 16) | (std::uint32_t(pe.peGreen) << 8) | pe.peBlue;
         }
       } else {
         f.colours[i] = (std::uint32_t(e[2]) << 16) | (std::uint32_t(e[1]) << 8) | e[0];
@@ -144,9 +144,7 @@ bool readDibFormat(const void* info, std::size_t size, UINT usage, const Palette
   return true;
 }
 
-std::int64_t uncompressedBytes(const DibFormat& f) {
-  return std::int64_t(f.rowBytes) * f.height;
-}
+std::int64_t uncompressedBytes(const DibFormat& f) { return std::int64_t(f.rowBytes) * f.height; }
 
 namespace {
 
@@ -164,14 +162,14 @@ void decodeRow(const DibFormat& f, const std::uint8_t* in, std::uint32_t* out) {
       break;
     case 24:
       for (int x = 0; x < w; ++x)
-        out[x] = (std::uint32_t(in[3 * x + 2]) << 16) | (std::uint32_t(in[3 * x + 1]) << 8) |
-                 in[3 * x];
+        out[x] =
+            (std::uint32_t(in[3 * x + 2]) << 16) | (std::uint32_t(in[3 * x + 1]) << 8) | in[3 * x];
       break;
     case 16:
       for (int x = 0; x < w; ++x) {
         std::uint32_t v = u16(in + 2 * x);
-        out[x] = (channel(v, f.masks[0]) << 16) | (channel(v, f.masks[1]) << 8) |
-                 channel(v, f.masks[2]);
+        out[x] =
+            (channel(v, f.masks[0]) << 16) | (channel(v, f.masks[1]) << 8) | channel(v, f.masks[2]);
       }
       break;
     case 32:

@@ -53,22 +53,17 @@ bool decodeLines(const BITMAPINFO* bmi, UINT usage, const Palette* palette, cons
 }
 
 // Draws a decoded DIB (its top row at display row `top` of the whole image) into a DC.
-int drawDib(DeviceContext* dc, const DecodedDib& dib, int top, int xDest, int yDest, int wDest,
-            int hDest, int xSrc, int ySrcTop, int wSrc, int hSrc, DWORD rop) {
+int drawDib(DeviceContext* dc, const DecodedDib& dib, std::int64_t top, int xDest, int yDest,
+            int wDest, int hDest, int xSrc, std::int64_t ySrcTop, int wSrc, int hSrc, DWORD rop) {
   Surface* target = dc->target();
   if (!target) return 0;
-  POINT a = dc->state.toDevice(xDest, yDest);
-  POINT b = dc->state.toDevice(LONG(std::int64_t(xDest) + wDest), LONG(std::int64_t(yDest) + hDest));
   BlitJob job;
   job.dst = target;
   job.clip = dc->clipBox();
-  job.dx = a.x;
-  job.dy = a.y;
-  job.dw = int(std::int64_t(b.x) - a.x);
-  job.dh = int(std::int64_t(b.y) - a.y);
+  dc->state.toDeviceRect(xDest, yDest, wDest, hDest, job.dx, job.dy, job.dw, job.dh);
   job.src = &dib.surface;
   job.sx = xSrc;
-  job.sy = ySrcTop - top;
+  job.sy = int(std::clamp<std::int64_t>(ySrcTop - top, -0x7FFFFFFF, 0x7FFFFFFF));
   job.sw = wSrc;
   job.sh = hSrc;
   job.rop = std::uint8_t(rop >> 16);
@@ -191,7 +186,9 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
           if (s.oneBit())
             bit = readValue(s, x, imageRow) & 1;
           else
-            bit = valueForColour(tableSurface, colourFromPixel(readValue(s, x, imageRow) & 0xFFFFFF)) & 1;
+            bit = valueForColour(tableSurface,
+                                 colourFromPixel(readValue(s, x, imageRow) & 0xFFFFFF)) &
+                  1;
           if (bit) row[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
           break;
         }
@@ -262,15 +259,16 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   }
   const int height = dib.format.height;
   // For a bottom-up DIB ySrc counts from the bottom row, for a top-down one from the top.
-  const int top = dib.format.topDown ? ySrc : height - ySrc - SrcHeight;
+  const std::int64_t top =
+      dib.format.topDown ? ySrc : std::int64_t(height) - ySrc - std::int64_t(SrcHeight);
   if (!drawDib(dc, dib, 0, xDest, yDest, DestWidth, DestHeight, xSrc, top, SrcWidth, SrcHeight,
                rop))
     return 0;
   return height;
 }
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
-                             int ySrc, UINT StartScan, UINT cLines, const void* lpvBits,
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                             UINT StartScan, UINT cLines, const void* lpvBits,
                              const BITMAPINFO* lpbmi, UINT ColorUse) {
   Guard guard(gdiMutex());
   DeviceContext* dc = lookupDC(hdc);
@@ -296,7 +294,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
   const int bandTop = height - int(StartScan) - dib.surface.height;
   const int width = int(std::min<DWORD>(w, 0x7FFFFFFF));
   const int rows = int(std::min<DWORD>(h, 0x7FFFFFFF));
-  const int top = height - ySrc - rows;
+  const std::int64_t top = std::int64_t(height) - ySrc - rows;
   if (!drawDib(dc, dib, bandTop, xDest, yDest, width, rows, xSrc, top, width, rows, SRCCOPY))
     return 0;
   return dib.surface.height;

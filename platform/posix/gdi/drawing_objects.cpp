@@ -26,8 +26,9 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
-  if (!plbrush || (plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL &&
-                   plbrush->lbStyle != BS_HATCHED) ||
+  if (!plbrush ||
+      (plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL &&
+       plbrush->lbStyle != BS_HATCHED) ||
       (plbrush->lbStyle == BS_HATCHED && plbrush->lbHatch > HS_DIAGCROSS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

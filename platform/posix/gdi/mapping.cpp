@@ -2,6 +2,7 @@
 // English modes are exact at 96 dots per inch.
 #include "objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,11 +30,24 @@ POINT DcState::toDevice(LONG x, LONG y) const {
   return POINT{roundToLong(dx), roundToLong(dy)};
 }
 
+void DcState::toDeviceRect(int x, int y, int w, int h, int& dx, int& dy, int& dw,
+                           int& dh) const {
+  double ax, ay, bx, by;
+  toDevice(double(x), double(y), ax, ay);
+  toDevice(double(x) + w, double(y) + h, bx, by);
+  auto round = [](double v) { return std::floor(v + 0.5); };
+  auto fit = [](double v) { return int(std::clamp(v, -2147483647.0, 2147483647.0)); };
+  dx = fit(round(ax));
+  dy = fit(round(ay));
+  dw = fit(round(bx) - round(ax));
+  dh = fit(round(by) - round(ay));
+}
+
 POINT DcState::toLogical(LONG x, LONG y) const {
-  double lx = (double(x) - viewportOrg.x) * double(windowExt.cx) / double(viewportExt.cx) +
-              windowOrg.x;
-  double ly = (double(y) - viewportOrg.y) * double(windowExt.cy) / double(viewportExt.cy) +
-              windowOrg.y;
+  double lx =
+      (double(x) - viewportOrg.x) * double(windowExt.cx) / double(viewportExt.cx) + windowOrg.x;
+  double ly =
+      (double(y) - viewportOrg.y) * double(windowExt.cy) / double(viewportExt.cy) + windowOrg.y;
   return POINT{roundToLong(lx), roundToLong(ly)};
 }
 

@@ -91,8 +91,8 @@ void destroy(Object* object) {
   if (!s) return;
   Table& t = table();
   std::unique_ptr<Object> owned = std::move(s->object);
-  t.free.push_back(std::uint32_t((reinterpret_cast<std::uintptr_t>(object->handle) >>
-                                  kGenerationBits) - 1));
+  t.free.push_back(
+      std::uint32_t((reinterpret_cast<std::uintptr_t>(object->handle) >> kGenerationBits) - 1));
   if (!owned->stock) --t.counted;
   if (owned->kind == Kind::dc && t.dcPool.size() < kDcPoolLimit) {
     auto* dc = static_cast<DeviceContext*>(owned.release());
@@ -166,7 +166,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
   switch (o->kind) {
     case Kind::dc:
       return static_cast<DeviceContext*>(o)->type == DeviceContext::Type::memory ? OBJ_MEMDC
-                                                                                  : OBJ_DC;
+                                                                                 : OBJ_DC;
     case Kind::bitmap:
       return OBJ_BITMAP;
     case Kind::brush:

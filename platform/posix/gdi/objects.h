@@ -93,6 +93,9 @@ struct DcState {
   POINT toDevice(LONG x, LONG y) const;
   void toDevice(double x, double y, double& dx, double& dy) const;
   POINT toLogical(LONG x, LONG y) const;
+  // A logical rectangle given by origin and extent, in device pixels; the far corner is worked
+  // out without overflow and extents are kept within an int.
+  void toDeviceRect(int x, int y, int w, int h, int& dx, int& dy, int& dw, int& dh) const;
   // A logical length along x (or y) in device pixels, without sign.
   double scaleX() const;
   double scaleY() const;

@@ -112,5 +112,4 @@ bool planBlit(const BlitJob& job, BlitPlan& plan);
 // Whether the memory of the two surfaces overlaps.
 bool sameMemory(const Surface& a, const Surface& b);
 
-
 }  // namespace qvwin::gdi

@@ -29,8 +29,8 @@ Mask::~Mask() {
 
 cairo_t* Mask::cairo() {
   if (!cr_) {
-    surface_ = cairo_image_surface_create_for_data(data_.data(), CAIRO_FORMAT_A8, width_,
-                                                   height_, stride_);
+    surface_ = cairo_image_surface_create_for_data(data_.data(), CAIRO_FORMAT_A8, width_, height_,
+                                                   stride_);
     cr_ = cairo_create(surface_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr_, -double(box_.left), -double(box_.top));
@@ -72,8 +72,8 @@ void Mask::keepBoundary(bool boundary) {
     for (int x = 0; x < width_; ++x) {
       std::uint8_t& v = data_[std::size_t(y) * stride_ + std::size_t(x)];
       if (v == kNone) continue;
-      bool edge = !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) ||
-                  !covered(x, y + 1);
+      bool edge =
+          !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) || !covered(x, y + 1);
       if (edge != boundary) v = kNone;
     }
   }
@@ -136,8 +136,7 @@ std::vector<int> dashPattern(int penStyle) {
   return {};
 }
 
-void thinLine(Mask& mask, POINT a, POINT b, const std::vector<int>& dashes,
-              std::int64_t& dashPos) {
+void thinLine(Mask& mask, POINT a, POINT b, const std::vector<int>& dashes, std::int64_t& dashPos) {
   const std::int64_t dx = std::int64_t(b.x) - a.x, dy = std::int64_t(b.y) - a.y;
   const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const std::int64_t n = std::max(adx, ady);

@@ -165,8 +165,8 @@ void fillPolygons(Drawing& d, const std::vector<std::vector<POINT>>& polygons) {
   Mask mask(maskBox(boundsOf(all.data(), all.size(), 1), d.clip));
   if (mask.empty()) return;
   cairo_t* cr = mask.cairo();
-  cairo_set_fill_rule(cr, d.state().polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                            : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_fill_rule(
+      cr, d.state().polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   for (const auto& p : polygons) {
     if (p.size() < 2) continue;
     cairo_move_to(cr, clampForCairo(p[0].x), clampForCairo(p[0].y));
@@ -236,7 +236,8 @@ void curvePath(cairo_t* cr, const Box& b, Curve kind, const Sweep& w, double ins
     if (kind == Curve::pie) cairo_move_to(cr, 0, 0);
     // The same radial twice sweeps the whole ellipse.
     double end = -w.end;
-    if (std::fabs(w.start - w.end) < 1e-12) end = w.clockwise ? -w.start + 2 * kPi : -w.start - 2 * kPi;
+    if (std::fabs(w.start - w.end) < 1e-12)
+      end = w.clockwise ? -w.start + 2 * kPi : -w.start - 2 * kPi;
     if (w.clockwise)
       cairo_arc(cr, 0, 0, 1, -w.start, end);
     else
@@ -404,8 +405,11 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       strokeLines(d, {{{l, t}, {r - 1, t}, {r - 1, bo - 1}, {l, bo - 1}}}, true);
     } else {
       const LONG in = pen.insideFrame ? LONG(pen.width) / 2 : 0;
-      strokeLines(d, {{{l + in, t + in}, {r - 1 - in, t + in}, {r - 1 - in, bo - 1 - in},
-                       {l + in, bo - 1 - in}}},
+      strokeLines(d,
+                  {{{l + in, t + in},
+                    {r - 1 - in, t + in},
+                    {r - 1 - in, bo - 1 - in},
+                    {l + in, bo - 1 - in}}},
                   true);
     }
   }
@@ -438,7 +442,8 @@ BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x
   if (!begin(hdc, d)) return FALSE;
   Box box = deviceBox(d.state(), x1, y1, x2, y2);
   Sweep w = sweepOf(d.state(), box, x3, y3, x4, y4);
-  drawRegion(d, box, [&](cairo_t* cr, double inset) { curvePath(cr, box, Curve::chord, w, inset); });
+  drawRegion(d, box,
+             [&](cairo_t* cr, double inset) { curvePath(cr, box, Curve::chord, w, inset); });
   return TRUE;
 }
 

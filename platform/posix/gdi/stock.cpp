@@ -74,11 +74,9 @@ Stock& stock() {
     st->objects[ANSI_VAR_FONT] =
         stockFont(12, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
     st->objects[SYSTEM_FONT] = stockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
-    st->objects[DEVICE_DEFAULT_FONT] =
-        stockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
+    st->objects[DEVICE_DEFAULT_FONT] = stockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
     st->objects[DEFAULT_PALETTE] = stockPalette();
-    st->objects[SYSTEM_FIXED_FONT] =
-        stockFont(16, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
+    st->objects[SYSTEM_FIXED_FONT] = stockFont(16, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
     st->objects[DEFAULT_GUI_FONT] =
         stockFont(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Shell Dlg");
     std::unique_ptr<Bitmap> b = makeBitmap(1, 1, Format::mono);

@@ -30,13 +30,13 @@ std::string familyFor(const LOGFONTW& lf) {
   std::string face = utf8(lf.lfFaceName, lstrlenW(lf.lfFaceName));
   std::string lower = face;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  static const char* const mono[] = {"courier", "courier new", "terminal", "fixedsys",
-                                     "lucida console", "consolas", "system fixed"};
-  static const char* const serif[] = {"times new roman", "times", "georgia", "roman",
-                                      "ms serif", "book antiqua", "garamond"};
-  static const char* const sans[] = {"system", "ms shell dlg", "ms shell dlg 2", "ms sans serif",
-                                     "arial", "helvetica", "tahoma", "verdana", "segoe ui",
-                                     "microsoft sans serif"};
+  static const char* const mono[] = {"courier",        "courier new", "terminal",    "fixedsys",
+                                     "lucida console", "consolas",    "system fixed"};
+  static const char* const serif[] = {"times new roman", "times",        "georgia", "roman",
+                                      "ms serif",        "book antiqua", "garamond"};
+  static const char* const sans[] = {
+      "system",    "ms shell dlg", "ms shell dlg 2", "ms sans serif", "arial",
+      "helvetica", "tahoma",       "verdana",        "segoe ui",      "microsoft sans serif"};
   for (const char* n : mono)
     if (lower == n) return "monospace";
   for (const char* n : serif)
@@ -59,10 +59,9 @@ FontSetup selectFont(cairo_t* cr, const DcState& s) {
   LOGFONTW lf{};
   if (s.font) lf = s.font->log;
   std::string family = familyFor(lf);
-  cairo_select_font_face(cr, family.c_str(),
-                         lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         lf.lfWeight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD
-                                                    : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(
+      cr, family.c_str(), lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+      lf.lfWeight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
@@ -75,7 +74,8 @@ FontSetup selectFont(cairo_t* cr, const DcState& s) {
   cairo_font_extents(cr, &unit);
   const double cellPerEm = unit.height > 0 ? (unit.ascent + unit.descent) / 100 : 1.2;
   double height = std::fabs(double(lf.lfHeight)) * s.scaleY();
-  double em = lf.lfHeight < 0 ? height : (lf.lfHeight > 0 ? height : kDefaultCellHeight) / cellPerEm;
+  double em =
+      lf.lfHeight < 0 ? height : (lf.lfHeight > 0 ? height : kDefaultCellHeight) / cellPerEm;
   em = std::clamp(em, 1.0, 4096.0);
   double sx = 1;
   if (lf.lfWidth != 0) {
@@ -95,8 +95,7 @@ FontSetup selectFont(cairo_t* cr, const DcState& s) {
 }
 
 // Advances of each character (one per UTF-16 unit, surrogate pairs counted on the first).
-std::vector<double> advancesOf(cairo_t* cr, LPCWSTR text, int count, const INT* dx,
-                               double scaleX) {
+std::vector<double> advancesOf(cairo_t* cr, LPCWSTR text, int count, const INT* dx, double scaleX) {
   std::vector<double> out;
   for (int i = 0; i < count;) {
     int units = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < count) ? 2 : 1;
@@ -202,14 +201,16 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     const UINT horizontal = s.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
     const UINT vertical = s.textAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
     double startX = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0;
-    double baseline = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -font.descent
-                                                                          : font.ascent;
+    double baseline = vertical == TA_BASELINE ? 0
+                      : vertical == TA_BOTTOM ? -font.descent
+                                              : font.ascent;
     const double angle = (s.font ? s.font->log.lfEscapement : 0) / 10.0 * kPi / 180.0;
 
     // Everything is laid out along the baseline from the reference point, then turned.
     const double reach = width + font.ascent + font.descent + 2;
-    RECT bounds{LONG(std::floor(ref.x - reach)), LONG(std::floor(ref.y - reach)),
-                LONG(std::ceil(ref.x + reach)), LONG(std::ceil(ref.y + reach))};
+    auto fit = [](double v) { return LONG(std::clamp(v, -1073741824.0, 1073741824.0)); };
+    RECT bounds{fit(std::floor(ref.x - reach)), fit(std::floor(ref.y - reach)),
+                fit(std::ceil(ref.x + reach)), fit(std::ceil(ref.y + reach))};
     Mask mask(maskBox(bounds, clip));
     if (!mask.empty()) {
       cairo_t* cr = mask.cairo();
