@@ -221,28 +221,35 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   return handle;
 }
 
+namespace {
+
+// What ReadFile and WriteFile check before they move any byte; null with the last error set.
+std::shared_ptr<FileObject> fileForTransfer(HANDLE handle, LPOVERLAPPED overlapped, DWORD access,
+                                            const void* buffer, DWORD count) {
+  auto file = fileFor(handle);
+  if (!file) return nullptr;
+  DWORD error = ERROR_SUCCESS;
+  if (overlapped)
+    error = ERROR_INVALID_PARAMETER;
+  else if (file->directory)
+    error = ERROR_INVALID_FUNCTION;
+  else if (!(file->access & access))
+    error = ERROR_ACCESS_DENIED;
+  else if (!buffer && count)
+    error = ERROR_INVALID_USER_BUFFER;
+  if (error == ERROR_SUCCESS) return file;
+  SetLastError(error);
+  return nullptr;
+}
+
+}  // namespace
+
 // Overlapped I/O is not supported: a non-null OVERLAPPED is ERROR_INVALID_PARAMETER.
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  auto file = fileFor(hFile);
+  auto file = fileForTransfer(hFile, lpOverlapped, GENERIC_READ, lpBuffer, nNumberOfBytesToRead);
   if (!file) return FALSE;
-  if (lpOverlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (file->directory) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_READ)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!lpBuffer && nNumberOfBytesToRead) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
-    return FALSE;
-  }
   auto* out = static_cast<unsigned char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToRead) {
@@ -263,24 +270,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  auto file = fileFor(hFile);
+  auto file = fileForTransfer(hFile, lpOverlapped, GENERIC_WRITE, lpBuffer, nNumberOfBytesToWrite);
   if (!file) return FALSE;
-  if (lpOverlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (file->directory) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!lpBuffer && nNumberOfBytesToWrite) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
-    return FALSE;
-  }
   auto* in = static_cast<const unsigned char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {
