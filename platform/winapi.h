@@ -14,12 +14,15 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <olectl.h>  // OleLoadPicture, IPicture
 #include <stdlib.h>  // _wsplitpath
 
 #else
 
 #include "posix/include/qvwin/base.h"
 #include "posix/include/qvwin/kernel.h"
+#include "posix/include/qvwin/metafile.h"
+#include "posix/include/qvwin/ole.h"
 #include "posix/include/qvwin/gdi.h"
 #include "posix/include/qvwin/registry.h"
 #include "posix/include/qvwin/user.h"

@@ -1,0 +1,156 @@
+// The screen-saver object: start-up and content loading, the tick, the GDI frame composer and
+// the release sequence.
+#include "host/qvScreenSaver.h"
+
+#include <memory>
+
+#include "files/paths.h"
+#include "host/background.h"
+#include "imaging/PBitmap.h"
+#include "settings/regSettings.h"
+#include "sprites/motionLaws.h"
+#include "sprites/qvShape.h"
+#include "sprites/random.h"
+#include "sprites/screen.h"
+#include "strings/setOfString.h"
+
+qvScreenSaver* theScreenSaver = nullptr;
+
+namespace {
+
+constexpr std::int32_t firstImageId = 41;
+constexpr int maxSprites = 20;
+
+// The motion-law table, by the indices stored in motions.
+qvShapeMovLinear linearLaw;
+qvShapeMovVarious variousLaw;
+qvShapeMovGravity gravityLaw;
+PShapeMov* const motionLaws[3] = {&linearLaw, &variousLaw, &gravityLaw};
+
+}  // namespace
+
+float startRate(int r) {
+  double v = r * (1.0 / 32767) * 2 - 1.2 - 0.4;
+  v = v >= 0 ? v + 0.6 : v - 0.6;
+  return static_cast<float>(v);
+}
+
+qvScreenSaver::qvScreenSaver(HWND window, UINT period) : PScreenSaver(window, period) {
+  CoInitialize(nullptr);
+}
+
+qvScreenSaver::~qvScreenSaver() {
+  // The sprites go before the devices whose surfaces they draw into.
+  shapes.deleteAll<PShape>();
+  if (backBitmap) {
+    SelectObject(backDC, backOldBitmap);
+    DeleteDC(backDC);
+    DeleteObject(backBitmap);
+  }
+  CoUninitialize();
+  // The arrays' storage, motions first, then the timer in the base destructor.
+}
+
+bool qvScreenSaver::start() {
+  if (!PScreenSaver::start()) return false;
+  qvSrand(GetTickCount());
+
+  switch (readRegKeyDWORD(TEXT("GraphicMode"), 0, false)) {
+    case 0:  // Direct3D 9 and DirectDraw are not part of this build yet: both of their
+    case 1:  // fallback chains end in GDI at once, and no fallback is stored.
+    case 2:
+      drawFrame = &qvScreenSaver::paintGdi;
+      createBackBuffer();
+      break;
+    default:  // no composer: the sprites move and nothing is drawn
+      break;
+  }
+
+  WCHAR base[MAX_PATH];
+  getModuleFolder(MAX_PATH, base);
+  readRegKeyStr(TEXT("Path"), base, true);
+  if (base[0] == 0) return false;
+
+  setOfString table(nullptr);
+  WCHAR file[MAX_PATH];
+  lstrcpynW(file, TEXT("qvScreenSaver.txt"), MAX_PATH);
+  readRegKeyStr(TEXT("File"), file, true);
+  if (file[0] != 0) {
+    WCHAR definitions[MAX_PATH];
+    lstrcpynW(definitions, base, MAX_PATH);
+    if (joinPath(definitions, file) >= 0) table.addFromFile(definitions);
+  }
+  if (!table.moveFirst()) return false;
+
+  const int baseLength = lstrlenW(base);
+  for (int i = 0; i < maxSprites; ++i) {
+    LPCWSTR name = table.getString(firstImageId + i);
+    if (!name) break;
+    // A name too long to join is skipped; the next entry keeps its own index.
+    if (joinPath(base, name) >= 0) addShape(base, i);
+    base[baseLength] = 0;
+  }
+  return true;
+}
+
+void qvScreenSaver::addShape(LPCWSTR path, int index) {
+  float vx = startRate(qvRand());
+  float vy = startRate(qvRand());
+  double magnitude = qvRand() * (1.0 / 32767) * 0.005 + 0.001;
+  float vscale = static_cast<float>((qvRand() & 1) ? -magnitude : magnitude);
+
+  std::unique_ptr<qvShape> shape;
+  {
+    PBitmap image(path);
+    shape = std::make_unique<qvShape>(image, vx, vy, vscale, index);
+  }
+  float x, y;
+  randomScreenPoint(x, y);
+  float scale = static_cast<float>(qvRand() * (1.0 / 32767) * 0.5 + 0.5);
+  if (!shape->prepare(x, y, scale)) return;
+  shapes.at(shapes.count) = reinterpret_cast<PPtrArray::Slot>(static_cast<PShape*>(shape.get()));
+  shape.release();
+}
+
+void qvScreenSaver::onTimer(UINT_PTR) {
+  const std::uint32_t n = shapes.count;
+  if (n == 0) return;
+  if (motions.count == 0) {
+    for (std::uint32_t i = 0; i < n; ++i) motions.at(i) = static_cast<PPtrArray::Slot>(qvRand() % 3);
+  }
+  for (std::uint32_t i = 0; i < n; ++i)
+    reinterpret_cast<PShape*>(shapes.data[i])->move(*motionLaws[motions.data[i]]);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void qvScreenSaver::paint(HDC dc) {
+  if (drawFrame) (this->*drawFrame)(dc);
+}
+
+void qvScreenSaver::paintGdi(HDC dc) {
+  const RECT frame = {0, 0, static_cast<LONG>(screenWidth), static_cast<LONG>(screenHeight)};
+  int red, green, blue;
+  nextBackgroundColor(red, green, blue);
+  COLORREF previous = SetBkColor(backDC, RGB(red, green, blue));
+  ExtTextOutW(backDC, 0, 0, ETO_OPAQUE, &frame, nullptr, 0, nullptr);
+  SetBkColor(backDC, previous);
+  for (std::uint32_t i = 0; i < shapes.count; ++i) reinterpret_cast<PShape*>(shapes.data[i])->draw(backDC);
+  BitBlt(dc, 0, 0, frame.right, frame.bottom, backDC, 0, 0, SRCCOPY);
+}
+
+bool qvScreenSaver::createBackBuffer() {
+  if (backBitmap) return true;
+  HDC windowDC = GetDC(hwnd);
+  backBitmap = CreateCompatibleBitmap(windowDC, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+  if (backBitmap) {
+    backDC = CreateCompatibleDC(windowDC);
+    if (backDC) {
+      backOldBitmap = SelectObject(backDC, backBitmap);
+    } else {
+      DeleteObject(backBitmap);
+      backBitmap = nullptr;
+    }
+  }
+  ReleaseDC(hwnd, windowDC);
+  return backBitmap != nullptr;
+}

@@ -1,0 +1,52 @@
+// PBitmap: a GDI bitmap handle with an ownership flag. Loads any image file the platform decodes
+// (Windows bitmaps, OLE pictures, placeable metafiles), copies, captures and draws bitmaps.
+#pragma once
+
+#include "winapi.h"
+
+class PBitmap {
+ public:
+  // Loads the file; the object may end up without an image, which is not reported.
+  explicit PBitmap(LPCWSTR fileName);
+  // A device-dependent copy made with duplicate(nullptr).
+  PBitmap(const PBitmap& other);
+  // Captures the rectangle of dc at origin with the given size. A size that is not positive
+  // in both directions gives an object without an image.
+  PBitmap(HDC dc, const POINT& origin, const SIZE& size);
+  PBitmap& operator=(const PBitmap&) = delete;
+
+  virtual ~PBitmap();
+  // Each drawing returns false at once without an image or without a memory DC for dc.
+  virtual bool drawStretched(HDC dc, const POINT& at, const SIZE& size) const;
+  virtual bool draw(HDC dc, const POINT& at) const;
+  virtual bool drawRect(HDC dc, const RECT& dst, const RECT& src) const;
+  virtual bool tile(HDC dc, const RECT& area) const;
+
+  // 0 x 0 without an image.
+  SIZE getSize() const;
+  // A new bitmap with the same pixels, compatible with reference (the screen when null); the
+  // caller owns it. Null without an image or when the pixels could not be copied.
+  HBITMAP duplicate(HDC reference) const;
+
+  HBITMAP handle;  // null: no image
+  bool owns;       // handle is deleted with the object
+
+ private:
+  void load(LPCWSTR fileName);
+};
+
+// The three steps of loading, exposed for the tests.
+namespace pbitmap {
+
+// A whole file as an OLE picture (the caller releases it). False for a missing, empty or
+// unreadable file, or one that OleLoadPicture does not accept.
+bool loadPictureFile(LPCWSTR fullPath, IPicture** picture);
+
+// Plays a placeable metafile into rect of dc. False when the file has no valid 22-byte
+// placeable header (key and checksum) or its records do not convert.
+bool playPlaceableMetafile(LPCWSTR fileName, HDC dc, const RECT& rect);
+
+// True when the name ends in ".wmf" in any case; names shorter than four characters never do.
+bool hasMetafileExtension(LPCWSTR fileName);
+
+}  // namespace pbitmap

@@ -1,0 +1,366 @@
+// Playback: the mapping and attribute state of a metafile and the coordinate arithmetic from
+// its logical units to the pixels drawn. The formulas are GDI's, so a metafile played with a
+// DC's own mapping lands on the same pixels as the GDI calls it records.
+#include "playback.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvwin::metafile {
+
+namespace {
+
+// Units per inch of the fixed modes (y grows upwards in all of them).
+double unitsPerInch(int mode) {
+  switch (mode) {
+    case MM_LOMETRIC:
+      return 254;
+    case MM_HIMETRIC:
+      return 2540;
+    case MM_LOENGLISH:
+      return 100;
+    case MM_HIENGLISH:
+      return 1000;
+    case MM_TWIPS:
+      return 1440;
+  }
+  return 0;
+}
+
+bool scalable(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
+
+LONG roundToLong(double v) {
+  double r = std::floor(v + 0.5);
+  if (!(r < 2147483647.0)) return 2147483647;
+  if (!(r > -2147483648.0)) return LONG(-2147483647 - 1);
+  return LONG(r);
+}
+
+}  // namespace
+
+void Mapping::setMode(int m) {
+  if (m < MM_TEXT || m > MM_ANISOTROPIC) return;
+  const int old = mode;
+  mode = m;
+  if (m == MM_TEXT) {
+    windowExtX = windowExtY = viewportExtX = viewportExtY = 1;
+  } else if (double units = unitsPerInch(m)) {
+    windowExtX = windowExtY = units;
+    viewportExtX = pixelsPerInchX;
+    viewportExtY = -pixelsPerInchY;
+  } else if (m == MM_ISOTROPIC && !scalable(old)) {
+    // Entering MM_ISOTROPIC from a fixed mode starts at MM_LOMETRIC's scale, as GDI does.
+    windowExtX = windowExtY = 254;
+    viewportExtX = pixelsPerInchX;
+    viewportExtY = -pixelsPerInchY;
+  }
+}
+
+void Mapping::setWindowExt(double x, double y) {
+  if (!scalable(mode) || x == 0 || y == 0) return;
+  windowExtX = x;
+  windowExtY = y;
+  fixIsotropic();
+}
+
+void Mapping::setViewportExt(double x, double y) {
+  if (!scalable(mode) || x == 0 || y == 0) return;
+  viewportExtX = x;
+  viewportExtY = y;
+  fixIsotropic();
+}
+
+void Mapping::fixIsotropic() {
+  if (mode != MM_ISOTROPIC) return;
+  const double xs = std::fabs(viewportExtX / windowExtX);
+  const double ys = std::fabs(viewportExtY / windowExtY);
+  if (xs < ys)
+    viewportExtY = std::floor(std::fabs(windowExtY * xs) + 0.5) * (viewportExtY < 0 ? -1 : 1);
+  else if (ys < xs)
+    viewportExtX = std::floor(std::fabs(windowExtX * ys) + 0.5) * (viewportExtX < 0 ? -1 : 1);
+  if (viewportExtX == 0) viewportExtX = 1;
+  if (viewportExtY == 0) viewportExtY = 1;
+}
+
+void Mapping::toDevice(double x, double y, double& dx, double& dy) const {
+  dx = (x - windowOrgX) * viewportExtX / windowExtX + viewportOrgX;
+  dy = (y - windowOrgY) * viewportExtY / windowExtY + viewportOrgY;
+}
+
+Playback::Playback(Output& output, const Start& start)
+    : output_(output), placement_(start.placement), objects_(std::min<std::size_t>(start.objectSlots, 65535)) {
+  state_.mapping = start.mapping;
+  state_.attributes = start.attributes;
+}
+
+// ---- Mapping ---------------------------------------------------------------------------------
+
+void Playback::setMapMode(int mode) { state_.mapping.setMode(mode); }
+
+void Playback::setWindowOrg(double x, double y) {
+  state_.mapping.windowOrgX = x;
+  state_.mapping.windowOrgY = y;
+}
+
+void Playback::setWindowExt(double x, double y) { state_.mapping.setWindowExt(x, y); }
+
+void Playback::setViewportOrg(double x, double y) {
+  state_.mapping.viewportOrgX = x;
+  state_.mapping.viewportOrgY = y;
+}
+
+void Playback::setViewportExt(double x, double y) { state_.mapping.setViewportExt(x, y); }
+
+void Playback::offsetWindowOrg(double dx, double dy) {
+  state_.mapping.windowOrgX += dx;
+  state_.mapping.windowOrgY += dy;
+}
+
+void Playback::offsetViewportOrg(double dx, double dy) {
+  state_.mapping.viewportOrgX += dx;
+  state_.mapping.viewportOrgY += dy;
+}
+
+void Playback::scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom) {
+  if (xDenom == 0 || yDenom == 0) return;
+  const Mapping& m = state_.mapping;
+  state_.mapping.setWindowExt(std::trunc(m.windowExtX * xNum / xDenom),
+                              std::trunc(m.windowExtY * yNum / yDenom));
+}
+
+void Playback::scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom) {
+  if (xDenom == 0 || yDenom == 0) return;
+  const Mapping& m = state_.mapping;
+  state_.mapping.setViewportExt(std::trunc(m.viewportExtX * xNum / xDenom),
+                                std::trunc(m.viewportExtY * yNum / yDenom));
+}
+
+bool Playback::setWorldTransform(const double m[6]) {
+  // Rotation and shear would turn rectangles and ellipses into shapes GDI's calls cannot draw.
+  if (m[1] != 0 || m[2] != 0 || m[0] == 0 || m[3] == 0) return false;
+  std::copy(m, m + 6, state_.world);
+  return true;
+}
+
+bool Playback::modifyWorldTransform(const double m[6], DWORD mode) {
+  constexpr DWORD identity = 1, leftMultiply = 2, rightMultiply = 3, set = 4;
+  const double* w = state_.world;
+  switch (mode) {
+    case identity: {
+      const double unit[6] = {1, 0, 0, 1, 0, 0};
+      return setWorldTransform(unit);
+    }
+    case leftMultiply: {  // m, then the current transform
+      const double r[6] = {m[0] * w[0], 0, 0, m[3] * w[3], m[4] * w[0] + w[4], m[5] * w[3] + w[5]};
+      return m[1] == 0 && m[2] == 0 && setWorldTransform(r);
+    }
+    case rightMultiply: {  // the current transform, then m
+      const double r[6] = {w[0] * m[0], 0, 0, w[3] * m[3], w[4] * m[0] + m[4], w[5] * m[3] + m[5]};
+      return m[1] == 0 && m[2] == 0 && setWorldTransform(r);
+    }
+    case set:
+      return setWorldTransform(m);
+  }
+  return false;
+}
+
+POINT Playback::device(double x, double y) const {
+  const double* w = state_.world;
+  double dx, dy;
+  state_.mapping.toDevice(w[0] * x + w[4], w[3] * y + w[5], dx, dy);
+  if (!placement_.identity()) {
+    dx = dx * placement_.scaleX + placement_.offsetX;
+    dy = dy * placement_.scaleY + placement_.offsetY;
+  }
+  return POINT{roundToLong(dx), roundToLong(dy)};
+}
+
+std::vector<POINT> Playback::device(const std::vector<POINT>& points) const {
+  std::vector<POINT> out;
+  out.reserve(points.size());
+  for (const POINT& p : points) out.push_back(device(p.x, p.y));
+  return out;
+}
+
+double Playback::scaleX() const {
+  const Mapping& m = state_.mapping;
+  return std::fabs(state_.world[0] * m.viewportExtX / m.windowExtX * placement_.scaleX);
+}
+
+double Playback::scaleY() const {
+  const Mapping& m = state_.mapping;
+  return std::fabs(state_.world[3] * m.viewportExtY / m.windowExtY * placement_.scaleY);
+}
+
+// The attributes with the pen's width and the font's size in pixels, as GDI scales them.
+Attributes Playback::forOutput() const {
+  Attributes a = state_.attributes;
+  const LONG width = a.pen.lopnWidth.x;
+  a.pen.lopnWidth.x = width <= 1 ? 1 : std::max<LONG>(1, roundToLong(width * scaleX()));
+  a.pen.lopnWidth.y = 0;
+  const double sy = scaleY(), sx = scaleX();
+  if (a.font.lfHeight != 0) {
+    LONG h = std::max<LONG>(1, roundToLong(std::fabs(a.font.lfHeight * sy)));
+    a.font.lfHeight = a.font.lfHeight < 0 ? -h : h;
+  }
+  if (a.font.lfWidth != 0) a.font.lfWidth = std::max<LONG>(1, roundToLong(std::fabs(a.font.lfWidth * sx)));
+  return a;
+}
+
+// ---- Attributes ------------------------------------------------------------------------------
+
+void Playback::saveDC() {
+  // A metafile that saves without end cannot make playback grow without bound.
+  if (saved_.size() < 4096) saved_.push_back(state_);
+}
+
+void Playback::restoreDC(int which) {
+  const int depth = int(saved_.size());
+  // Negative: that many levels back; positive: the level with that number, counted from 1.
+  int keep = which < 0 ? depth + which : which - 1;
+  if (which == 0 || keep < 0 || keep >= depth) return;
+  state_ = saved_[std::size_t(keep)];
+  saved_.resize(std::size_t(keep));
+}
+
+void Playback::setBkMode(int mode) {
+  if (mode == TRANSPARENT || mode == OPAQUE) state_.attributes.bkMode = mode;
+}
+
+void Playback::setPolyFillMode(int mode) {
+  if (mode == ALTERNATE || mode == WINDING) state_.attributes.polyFillMode = mode;
+}
+
+void Playback::setRop2(int rop2) {
+  if (rop2 >= R2_BLACK && rop2 <= R2_WHITE) state_.attributes.rop2 = rop2;
+}
+
+void Playback::setStretchMode(int mode) {
+  if (mode >= BLACKONWHITE && mode <= HALFTONE) state_.attributes.stretchMode = mode;
+}
+
+void Playback::setArcDirection(int direction) {
+  if (direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE)
+    state_.attributes.arcDirection = direction;
+}
+
+// ---- Objects ---------------------------------------------------------------------------------
+
+void Playback::create(std::size_t slot, const MetaObject& object) {
+  if (slot < objects_.size()) objects_[slot] = object;
+}
+
+void Playback::select(std::size_t slot) {
+  if (slot >= objects_.size() || !objects_[slot]) return;
+  const MetaObject& o = *objects_[slot];
+  switch (o.kind) {
+    case MetaObject::Kind::pen:
+      state_.attributes.pen = o.pen;
+      break;
+    case MetaObject::Kind::brush:
+      state_.attributes.brush = o.brush;
+      break;
+    case MetaObject::Kind::font:
+      state_.attributes.font = o.font;
+      break;
+    case MetaObject::Kind::other:
+      break;
+  }
+}
+
+void Playback::selectStock(int index) {
+  HGDIOBJ stock = GetStockObject(index);
+  if (!stock) return;
+  switch (GetObjectType(stock)) {
+    case OBJ_PEN:
+      GetObjectW(stock, sizeof(LOGPEN), &state_.attributes.pen);
+      break;
+    case OBJ_BRUSH:
+      GetObjectW(stock, sizeof(LOGBRUSH), &state_.attributes.brush);
+      break;
+    case OBJ_FONT:
+      GetObjectW(stock, sizeof(LOGFONTW), &state_.attributes.font);
+      break;
+  }
+}
+
+void Playback::remove(std::size_t slot) {
+  if (slot < objects_.size()) objects_[slot].reset();
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+void Playback::moveTo(double x, double y) {
+  state_.positionX = x;
+  state_.positionY = y;
+}
+
+void Playback::lineTo(double x, double y) {
+  output_.polyline({device(state_.positionX, state_.positionY), device(x, y)}, forOutput());
+  moveTo(x, y);
+}
+
+void Playback::polyline(const std::vector<POINT>& points) {
+  if (points.size() >= 2) output_.polyline(device(points), forOutput());
+}
+
+void Playback::polylineTo(const std::vector<POINT>& points) {
+  if (points.empty()) return;
+  std::vector<POINT> all{device(state_.positionX, state_.positionY)};
+  for (const POINT& p : points) all.push_back(device(p.x, p.y));
+  output_.polyline(all, forOutput());
+  moveTo(points.back().x, points.back().y);
+}
+
+void Playback::polygons(const std::vector<POINT>& points, const std::vector<INT>& counts) {
+  if (points.empty() || counts.empty()) return;
+  output_.polygons(device(points), counts, forOutput());
+}
+
+void Playback::shape(Shape kind, double l, double t, double r, double b, double cornerW,
+                     double cornerH, double x1, double y1, double x2, double y2) {
+  POINT a = device(l, t), c = device(r, b);
+  RECT box{a.x, a.y, c.x, c.y};
+  SIZE corner{roundToLong(std::fabs(cornerW * scaleX())), roundToLong(std::fabs(cornerH * scaleY()))};
+  output_.shape(kind, box, corner, device(x1, y1), device(x2, y2), forOutput());
+}
+
+void Playback::text(double x, double y, UINT options, const RECT* rect, const std::u16string& s,
+                    const std::vector<INT>& dx) {
+  Attributes a = forOutput();
+  const bool updatePosition = (a.textAlign & TA_UPDATECP) != 0;
+  POINT at = updatePosition ? device(state_.positionX, state_.positionY) : device(x, y);
+  a.textAlign &= ~UINT(TA_UPDATECP);
+  RECT box{};
+  if (rect) {
+    POINT p = device(rect->left, rect->top), q = device(rect->right, rect->bottom);
+    box = RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  }
+  std::vector<INT> spacing;
+  spacing.reserve(dx.size());
+  for (INT d : dx) spacing.push_back(INT(roundToLong(d * scaleX())));
+  const int advance = output_.text(at, options, rect ? &box : nullptr, s, spacing, a);
+  if (updatePosition && scaleX() != 0) state_.positionX += advance / scaleX();
+}
+
+void Playback::dib(double xDest, double yDest, double wDest, double hDest, int xSrc, int ySrc,
+                   int wSrc, int hSrc, const BITMAPINFO* info, const void* bits, UINT usage,
+                   DWORD rop) {
+  POINT a = device(xDest, yDest), b = device(xDest + wDest, yDest + hDest);
+  // Left and top, then signed extents: a mapping that flips an axis mirrors the picture.
+  RECT dest{a.x, a.y, b.x - a.x, b.y - a.y};
+  if (dest.right == 0 || dest.bottom == 0) return;
+  output_.dib(dest, xSrc, ySrc, wSrc, hSrc, info, bits, usage, rop, forOutput());
+}
+
+void Playback::patBlt(double x, double y, double w, double h, DWORD rop) {
+  POINT a = device(x, y), b = device(x + w, y + h);
+  RECT dest{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  output_.patBlt(dest, rop, forOutput());
+}
+
+void Playback::pixel(double x, double y, COLORREF colour) {
+  output_.pixel(device(x, y), colour & 0xFFFFFF);
+}
+
+}  // namespace qvwin::metafile
