@@ -32,6 +32,12 @@ class PrivateConfigFolder {
 };
 
 }  // namespace
+
+// The sanitizer build's leak check: fontconfig keeps its parsed configuration and the patterns
+// that cairo's fonts resolve for the life of the process, which LeakSanitizer reports. Every
+// program that draws text or opens a GTK dialog meets it. Weak, so that a program that states
+// its own suppressions keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
 int main(int argc, char** argv) {
