@@ -15,6 +15,7 @@
 #endif
 #include <windows.h>
 #include <olectl.h>  // OleLoadPicture, IPicture
+#include <shlobj.h>  // SHBrowseForFolderW
 #include <stdlib.h>  // _wsplitpath
 
 #else
@@ -26,5 +27,6 @@
 #include "posix/include/qvwin/gdi.h"
 #include "posix/include/qvwin/registry.h"
 #include "posix/include/qvwin/user.h"
+#include "posix/include/qvwin/shell.h"
 
 #endif

@@ -5,9 +5,9 @@
 set -euo pipefail
 
 linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
-       libxtst-dev libgtest-dev xvfb xauth x11-apps)
+       libxtst-dev libgtest-dev xvfb xauth x11-apps xdotool)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest)
-wine=(wine64 xvfb xauth)
+wine=(wine64 xvfb xauth xdotool)
 bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libgtk-3-dev libbenchmark-dev)
 
 case "${1:-test}" in

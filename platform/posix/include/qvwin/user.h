@@ -482,6 +482,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define ERROR_CLASS_DOES_NOT_EXIST 1411L
 #define ERROR_CLASS_HAS_WINDOWS 1412L
 #define ERROR_INVALID_INDEX 1413L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // The shortest timer period; shorter ones are raised to it.
@@ -586,8 +587,89 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 short WINAPI GetKeyState(int nVirtKey);
 short WINAPI GetAsyncKeyState(int vKey);
 
-// Dialogs. The templates come from the program's resources; on Linux the dialog engine is not
-// part of this layer yet, so no template is ever found (-1, ERROR_RESOURCE_NAME_NOT_FOUND).
+// ---- Dialogs ----------------------------------------------------------------------------------
+// Templates come from the program's resources: on Linux the dialogs of resources/qvScreenSaver.rc,
+// compiled into the layer at build time. With a display the dialog is a GTK 3 window whose
+// widgets sit at the template's positions; without one it runs on our windows alone, so tests can
+// drive it through messages. The dialog and its controls are USER windows either way.
+
+// Dialog styles
+#define DS_SETFONT 0x0040L
+#define DS_MODALFRAME 0x0080L
+#define DS_FIXEDSYS 0x0008L
+#define DS_CENTER 0x0800L
+
+// Button styles, messages, states and notifications
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_RADIOBUTTON 0x00000004L
+#define BS_3STATE 0x00000005L
+#define BS_AUTO3STATE 0x00000006L
+#define BS_GROUPBOX 0x00000007L
+#define BS_AUTORADIOBUTTON 0x00000009L
+#define BS_TYPEMASK 0x0000000FL
+#define BS_LEFT 0x00000100L
+#define BS_RIGHT 0x00000200L
+#define BS_CENTER 0x00000300L
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+#define BN_CLICKED 0
+
+// Edit styles and notifications
+#define ES_LEFT 0x0000L
+#define ES_CENTER 0x0001L
+#define ES_RIGHT 0x0002L
+#define ES_MULTILINE 0x0004L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define ES_NUMBER 0x2000L
+#define EN_CHANGE 0x0300
+
+// Static styles
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+
+#define WM_GETDLGCODE 0x0087
+#define WM_NEXTDLGCTL 0x0028
+
+// -1 with ERROR_RESOURCE_NAME_NOT_FOUND for a template that is not there,
+// ERROR_INVALID_WINDOW_HANDLE for a dead owner; otherwise the EndDialog result. The owner is
+// disabled while the dialog runs.
 INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
                                DLGPROC lpDialogFunc, LPARAM dwInitParam);
+#define DialogBoxW(i, t, p, f) DialogBoxParamW(i, t, p, f, 0)
+// Marks the dialog to close with nResult once its procedure returns; FALSE for a window that is
+// not a dialog.
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+int WINAPI GetDlgCtrlID(HWND hWnd);
+BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+// Reads optional white space, an optional sign and the decimal digits up to the first other
+// character; a minus wraps an unsigned result. No digits, or a magnitude above INT_MAX (signed)
+// or UINT_MAX, fails with 0 (*lpTranslated FALSE).
+UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
+BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                   LPARAM lParam);
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+// The children of a window in creation order, which is a dialog's template order: GW_CHILD the
+// first, GW_HWNDNEXT / GW_HWNDPREV the siblings of a child. Other relations, and the siblings of
+// a top-level window, are null.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+BOOL WINAPI IsWindowEnabled(HWND hWnd);

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# End to end: the saver program opens its configuration dialog (/c) on the X display, xdotool
+# changes the definitions file name and picks GDI, presses "Ok", and the test reads what landed
+# in the registry: our .reg file on Linux, the Wine prefix's registry for the Windows build.
+# On Linux the "..." folder browser is driven too: choosing a folder, and, with a stored base
+# folder that no longer exists, accepting the browser's first selection (the current folder)
+# or cancelling it (the field stays as it was); and Esc, which stores nothing.
+# Usage: configure_e2e.sh linux PROGRAM     (run through tools/with-xvfb.sh)
+#        configure_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh)
+# With SCREENSHOT=file.png it also saves a picture of the open dialog.
+set -uo pipefail
+mode=${1:?linux or wine}
+program=$(cd "$(dirname "${2:?the program}")" && pwd)/$(basename "$2")
+wine=${QV_WINE:-/usr/lib/wine/wine64}
+work=$(mktemp -d -t qvdialog.XXXXXX)
+pid=
+passed=0
+cleanup() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
+
+key='Software\Zelkor_Programs\qvScreenSaver'
+export XDG_CONFIG_HOME=$work/config
+export GSETTINGS_BACKEND=memory  # the file chooser keeps its own settings; no dconf here
+reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
+
+waitForWindow() {  # name: prints the window id
+  local w
+  for _ in $(seq 150); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+openDialog() {
+  if [[ $mode == linux ]]; then
+    (cd "$work" && exec "$program" /c) >"$work/out.log" 2>&1 &
+  else
+    "$wine" "$program" /c >"$work/out.log" 2>&1 &
+  fi
+  pid=$!
+  window=$(waitForWindow '^Lumivo Saver Setup$') || fail "no dialog window appeared: $(cat "$work/out.log")"
+  sleep 0.5  # the first paint
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+waitForExit() {
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the dialog did not close on Ok"
+  wait "$pid"
+  pid=
+}
+
+# The GTK window's content is the template's 294 x 124 dialog units: clicks land at the centres of
+# the controls' rectangles, scaled by the window's real size.
+at() { xdotool mousemove --window "$window" $(( ($1) * WIDTH / 294 )) $(( ($2) * HEIGHT / 124 )) click 1; }
+
+# "..." then, in the browser: a typed folder, the first selection as it is, or Esc.
+browse() {
+  at "244 + 23 / 2" "23 + 15 / 2"
+  local browser
+  browser=$(waitForWindow '^Percorso base$') || fail "the folder browser did not open"
+  sleep 0.5
+  xdotool windowfocus --sync "$browser"
+  case $1 in
+    cancel) xdotool key Escape ;;
+    accept) xdotool key alt+o ;;  # the "OK" button: Return would open the selected folder
+    *) xdotool key ctrl+l; xdotool type --delay 20 "$1"; sleep 0.3; xdotool key Return ;;
+  esac
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Percorso base$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the folder browser did not close"
+}
+
+win32() { sed 's|/|\\\\|g' <<<"$1"; }  # the Win32 form, escaped as .reg files write it
+
+storedPath() {
+  mkdir -p "$(dirname "$reg")"
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"Path"="%s"\n' \
+    "$key" "$1" >"$reg"
+}
+
+expectPath() {
+  grep -qxF "\"Path\"=\"$1\"" "$reg" || fail "$2: Path is not $1: $(cat "$reg")"
+  passed=$((passed + 1))
+}
+
+if [[ $mode == linux ]]; then
+  [[ -n "${SCREENSHOT:-}" ]] && { openDialog; import -window "$window" "$SCREENSHOT"; kill "$pid"; wait "$pid"; pid=; rm -rf "$XDG_CONFIG_HOME"; }
+
+  mkdir -p "$work/pictures/chosen"
+  openDialog
+  at "12 + 134 / 2" "68 + 14 / 2"     # the definitions file field (106)
+  xdotool key --window "$window" ctrl+a BackSpace
+  xdotool type --window "$window" --delay 20 'mine.txt'
+  at "256 + 28 / 2" "55 + 10 / 2"     # "GDI" (108)
+  browse "$work/pictures/chosen"
+  at "186 + 47 / 2" "92 + 18 / 2"     # "Ok"
+  waitForExit
+  [[ -f $reg ]] || fail "no registry file"
+  grep -qx '"File"="mine.txt"' "$reg" || fail "File is not mine.txt: $(cat "$reg")"
+  grep -qx '"GraphicMode"=dword:00000002' "$reg" || fail "GraphicMode is not 2: $(cat "$reg")"
+  grep -qx '"Opacity"=dword:00000000' "$reg" || fail "Opacity is not 0: $(cat "$reg")"
+  grep -qx '"Z_OrderMode"=dword:00000000' "$reg" || fail "Z_OrderMode is not 0: $(cat "$reg")"
+  expectPath "$(win32 "$work/pictures/chosen")" "a chosen folder"
+
+  # A base folder that is gone: the browser selects the current folder instead.
+  gone='\\gone\\folder'
+  storedPath "$gone"
+  openDialog
+  browse accept
+  at "186 + 47 / 2" "92 + 18 / 2"
+  waitForExit
+  expectPath "$(win32 "$work")" "the first selection for a folder that is gone"
+
+  storedPath "$gone"
+  openDialog
+  browse cancel
+  at "186 + 47 / 2" "92 + 18 / 2"
+  waitForExit
+  expectPath "$gone" "a cancelled browser"
+
+  # Esc closes without storing: the file name typed before it is not kept.
+  storedPath "$gone"
+  openDialog
+  at "12 + 134 / 2" "68 + 14 / 2"
+  xdotool key --window "$window" ctrl+a BackSpace
+  xdotool type --window "$window" --delay 20 'lost.txt'
+  xdotool key --window "$window" Escape 2>/dev/null  # the key-up may find the window gone
+  waitForExit
+  grep -qx '"File"="qvScreenSaver.txt"' "$reg" || fail "Esc stored the file name: $(cat "$reg")"
+  grep -q 'GraphicMode' "$reg" && fail "Esc stored the mode: $(cat "$reg")"
+  passed=$((passed + 1))
+else
+  "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
+  openDialog
+  [[ -n "${SCREENSHOT:-}" ]] && import -window "$window" "$SCREENSHOT"
+  # Win32 dialog keys: the focus starts on "..." (the first tab stop); Tab goes on in template
+  # order and selects an edit's text; arrows move through the group and click radio buttons.
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key --delay 100 Tab Tab Tab          # "Ok", the folder, the file name (106)
+  xdotool type --delay 40 'mine.txt'
+  xdotool key --delay 100 Tab Down Down Return # "Annulla", then "DirectX", "GDI"; Enter is "Ok"
+  waitForExit
+  out=$("$wine" reg query "HKCU\\$key" 2>/dev/null | tr -d '\r')
+  grep -Eq '^ +File +REG_SZ +mine\.txt$' <<<"$out" || fail "File is not mine.txt: $out"
+  grep -Eq '^ +GraphicMode +REG_DWORD +0x2$' <<<"$out" || fail "GraphicMode is not 2: $out"
+  grep -Eq '^ +Opacity +REG_DWORD +0x0$' <<<"$out" || fail "Opacity is not 0: $out"
+  grep -Eq '^ +Z_OrderMode +REG_DWORD +0x0$' <<<"$out" || fail "Z_OrderMode is not 0: $out"
+  grep -Eq '^ +Path +REG_SZ ' <<<"$out" || fail "Path was not stored: $out"
+  passed=1
+fi
+echo "$passed passed, 0 failed"
