@@ -120,7 +120,7 @@ INT_PTR CALLBACK configureDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 int runConfigure(HINSTANCE instance, HWND parent) {
   if (RegisterDialogClasses(instance))
-    // Without the dialog template (not yet part of every build) this returns -1 at once.
+    // A program that carries no template 2003 gets -1 at once, and exits like any other.
     DialogBoxParamW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE), parent,
                     configureDialogProc, 0);
   return 0;
