@@ -42,4 +42,10 @@ HDC getScreenDC();
 // 1 when hdc was a screen DC and is released, else 0.
 int releaseScreenDC(HDC hdc);
 
+// Logical units per inch of the fixed mapping modes (MM_LOMETRIC to MM_TWIPS, y growing upwards
+// in all of them); 0 for MM_TEXT and the scalable modes.
+int fixedModeUnitsPerInch(int mode);
+// The modes whose window and viewport extents can be set.
+inline bool scalableMapMode(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
+
 }  // namespace qvwin::gdi

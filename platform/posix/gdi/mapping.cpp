@@ -1,5 +1,6 @@
 // Mapping modes: window and viewport origins and extents, LPtoDP and DPtoLP. The metric and
 // English modes are exact at 96 dots per inch.
+#include "gdi_internal.h"
 #include "objects.h"
 
 #include <algorithm>
@@ -56,24 +57,6 @@ double DcState::scaleY() const { return std::fabs(double(viewportExt.cy) / windo
 
 namespace {
 
-// Logical units per 96 device pixels for the fixed modes (y grows upwards in all of them).
-LONG unitsPerInchOf96(int mode) {
-  switch (mode) {
-    case MM_LOMETRIC:
-      return 254;
-    case MM_HIMETRIC:
-      return 2540;
-    case MM_LOENGLISH:
-      return 100;
-    case MM_HIENGLISH:
-      return 1000;
-    case MM_TWIPS:
-      return 1440;
-  }
-  return 0;
-}
-
-bool scalable(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
 
 // MM_ISOTROPIC keeps one unit the same size along both axes: the viewport extent of the axis
 // with the larger scale shrinks to the other's.
@@ -118,7 +101,7 @@ int WINAPI SetMapMode(HDC hdc, int iMode) {
   if (iMode == MM_TEXT) {
     s.windowExt = SIZE{1, 1};
     s.viewportExt = SIZE{1, 1};
-  } else if (LONG units = unitsPerInchOf96(iMode)) {
+  } else if (LONG units = qvwin::gdi::fixedModeUnitsPerInch(iMode)) {
     s.windowExt = SIZE{units, units};
     s.viewportExt = SIZE{96, -96};
   } else if (iMode == MM_ISOTROPIC && old != MM_ISOTROPIC && old != MM_ANISOTROPIC) {
@@ -159,7 +142,7 @@ BOOL setExtent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE old) {
   DeviceContext* dc = dcOrFail(hdc);
   if (!dc) return FALSE;
   if (old) *old = dc->state.*field;
-  if (!scalable(dc->state.mapMode)) return TRUE;  // ignored by the fixed modes, as documented
+  if (!qvwin::gdi::scalableMapMode(dc->state.mapMode)) return TRUE;  // ignored by the fixed modes, as documented
   if (x == 0 || y == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -218,4 +201,20 @@ BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
   if (!dc || (c > 0 && !lppt)) return FALSE;
   for (int i = 0; i < c; ++i) lppt[i] = dc->state.toLogical(lppt[i].x, lppt[i].y);
   return TRUE;
+}
+
+int qvwin::gdi::fixedModeUnitsPerInch(int mode) {
+  switch (mode) {
+    case MM_LOMETRIC:
+      return 254;
+    case MM_HIMETRIC:
+      return 2540;
+    case MM_LOENGLISH:
+      return 100;
+    case MM_HIENGLISH:
+      return 1000;
+    case MM_TWIPS:
+      return 1440;
+  }
+  return 0;
 }

@@ -3,6 +3,8 @@
 // DC's own mapping lands on the same pixels as the GDI calls it records.
 #include "playback.h"
 
+#include "../gdi_internal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,24 +12,6 @@ namespace qvwin::metafile {
 
 namespace {
 
-// Units per inch of the fixed modes (y grows upwards in all of them).
-double unitsPerInch(int mode) {
-  switch (mode) {
-    case MM_LOMETRIC:
-      return 254;
-    case MM_HIMETRIC:
-      return 2540;
-    case MM_LOENGLISH:
-      return 100;
-    case MM_HIENGLISH:
-      return 1000;
-    case MM_TWIPS:
-      return 1440;
-  }
-  return 0;
-}
-
-bool scalable(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
 
 LONG roundToLong(double v) {
   double r = std::floor(v + 0.5);
@@ -44,11 +28,11 @@ void Mapping::setMode(int m) {
   mode = m;
   if (m == MM_TEXT) {
     windowExtX = windowExtY = viewportExtX = viewportExtY = 1;
-  } else if (double units = unitsPerInch(m)) {
+  } else if (double units = qvwin::gdi::fixedModeUnitsPerInch(m)) {
     windowExtX = windowExtY = units;
     viewportExtX = pixelsPerInchX;
     viewportExtY = -pixelsPerInchY;
-  } else if (m == MM_ISOTROPIC && !scalable(old)) {
+  } else if (m == MM_ISOTROPIC && !qvwin::gdi::scalableMapMode(old)) {
     // Entering MM_ISOTROPIC from a fixed mode starts at MM_LOMETRIC's scale, as GDI does.
     windowExtX = windowExtY = 254;
     viewportExtX = pixelsPerInchX;
@@ -57,14 +41,14 @@ void Mapping::setMode(int m) {
 }
 
 void Mapping::setWindowExt(double x, double y) {
-  if (!scalable(mode) || x == 0 || y == 0) return;
+  if (!qvwin::gdi::scalableMapMode(mode) || x == 0 || y == 0) return;
   windowExtX = x;
   windowExtY = y;
   fixIsotropic();
 }
 
 void Mapping::setViewportExt(double x, double y) {
-  if (!scalable(mode) || x == 0 || y == 0) return;
+  if (!qvwin::gdi::scalableMapMode(mode) || x == 0 || y == 0) return;
   viewportExtX = x;
   viewportExtY = y;
   fixIsotropic();
