@@ -70,7 +70,8 @@ bool pictureHimetricSize(IPicture* picture, OLE_XSIZE_HIMETRIC& width,
   return SUCCEEDED(picture->get_Width(&width)) && SUCCEEDED(picture->get_Height(&height));
 }
 
-// Steps 3 to 8 of loading an OLE picture: the final bitmap, or null.
+// A loaded picture as a bitmap compatible with the screen: a bitmap picture copied, a metafile
+// or icon drawn on the button face at its own size. Null when that cannot be done.
 HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
   HDC memory = CreateCompatibleDC(nullptr);
   if (!memory) return nullptr;

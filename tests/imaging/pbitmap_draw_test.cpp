@@ -185,6 +185,14 @@ TEST_F(PBitmapDrawing, TileOfAnEmptyAreaDrawsNothingAndSucceeds) {
   expectPicture(canvas, 100, 100, 1, 1);
 }
 
+TEST_F(PBitmapDrawing, TileReachingTheEndOfTheCoordinateRangeStops) {
+  Canvas canvas(20, 20, kPaper);
+  const LONG last = 0x7FFFFFFF;
+  image->tile(canvas.dc(), RECT{last - 10, last - 10, last, last});
+  image->tile(canvas.dc(), RECT{last - 100, 0, last, 6});
+  expectPicture(canvas, 100, 100, 1, 1);
+}
+
 TEST_F(PBitmapDrawing, WithoutAnImageEveryDrawingFails) {
   PBitmap none(nullptr);
   Canvas canvas(8, 8, kPaper);

@@ -150,6 +150,18 @@ TEST(PBitmapLoading, LeavesComUninitialisedAsItFoundIt) {
   }
 }
 
+TEST(PBitmapLoading, LeavesTheCallersComInitialisationInPlace) {
+  ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  PBitmap image(besideProgram(TEXT("samples\\moon.jpg")).c_str());
+  EXPECT_NE(nullptr, image.handle);
+  // Still initialised once: the load undid only its own initialisation.
+  EXPECT_EQ(S_FALSE, CoInitialize(nullptr));
+  CoUninitialize();
+  CoUninitialize();
+  EXPECT_EQ(S_OK, CoInitialize(nullptr));
+  CoUninitialize();
+}
+
 TEST(PBitmapLoading, FilesThatAreNotImagesGiveNoImage) {
   TempFolder folder;
   struct Case {

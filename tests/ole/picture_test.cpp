@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ole/canvas.h"
+#include "ole/image_files.h"
 #include "ole/metafile_writers.h"
 #include "support/temp_folder.h"
 
@@ -370,6 +371,105 @@ TEST_F(Pictures, MalformedDataOfEveryFormatGivesNoPicture) {
     EXPECT_EQ(nullptr, picture) << c.label;
   }
 }
+
+// Files that once made a decoder ask for gigabytes, kept in tests/fixtures/<format>/malformed/.
+// Wine's loaders read past their end (the program crashes under Wine): our layer only.
+#ifndef _WIN32
+TEST_F(Pictures, FilesThatOnceBrokeADecoderGiveNoPicture) {
+  for (const WCHAR* name : {TEXT("fixtures\\bmp\\malformed\\huge-colour-count.bmp"),
+                            TEXT("fixtures\\bmp\\malformed\\huge-header-size.bmp")}) {
+    std::vector<unsigned char> bytes = readWholeFile(besideProgram(name));
+    ASSERT_FALSE(bytes.empty()) << toUtf8(name);
+    IPicture* picture = nullptr;
+    EXPECT_TRUE(FAILED(loadPicture(bytes, &picture))) << toUtf8(name);
+    EXPECT_EQ(nullptr, picture);
+  }
+}
+#endif
+
+TEST_F(Pictures, PicturesClaimingHugeSizesAreRefused) {
+  Bytes header;
+  // Big-endian: width 100000, height 100000, 8 bits, RGBA, deflate, filter 0, no interlace.
+  header.u8(0).u8(0x01).u8(0x86).u8(0xA0).u8(0).u8(0x01).u8(0x86).u8(0xA0).u8(8).u8(6).u8(0).u8(0).u8(0);
+  std::vector<unsigned char> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& chunk : {pngChunk("IHDR", header.data()), pngChunk("IDAT", zlibStored({0, 1, 2, 3})),
+                            pngChunk("IEND", {})})
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  IPicture* picture = nullptr;
+  EXPECT_TRUE(FAILED(loadPicture(png, &picture)));
+  EXPECT_EQ(nullptr, picture);
+}
+
+#ifndef _WIN32
+// Our layer turns transparency into a key colour that no opaque pixel has; Windows keeps the
+// colour a transparent pixel stores, so these hold for our layer only.
+TEST_F(Pictures, TransparentPixelsTakeAColourThatNoOpaquePixelHas) {
+  // 0xAARRGGBB, two rows of four.
+  const std::vector<std::uint32_t> rgba = {
+      0xFFFF00FF,  // opaque magenta: the usual key is taken
+      0xFFFFFFFF,  // opaque white: so is the first one counting down
+      0x7F102030,  // alpha 127: transparent
+      0x80405060,  // alpha 128: opaque, keeps its colour
+      0x00000000,  // transparent black
+      0xFFFF0000,  // opaque red
+      0x00ABCDEF,  // transparent, whatever colour it stores
+      0xFFFFFFFD,  // opaque, two below white
+  };
+  IPicture* picture = nullptr;
+  ASSERT_EQ(S_OK, loadPicture(rgbaPng(4, 2, rgba), &picture));
+  DWORD attributes = 0;
+  picture->get_Attributes(&attributes);
+  EXPECT_EQ(DWORD(PICTURE_TRANSPARENT), attributes);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, picture->SelectPicture(dc, nullptr, nullptr));
+  const std::uint32_t key = rgbPixel(255, 255, 254);
+  EXPECT_EQ(key, pixelOf(GetPixel(dc, 2, 0)));
+  EXPECT_EQ(key, pixelOf(GetPixel(dc, 0, 1)));
+  EXPECT_EQ(key, pixelOf(GetPixel(dc, 2, 1)));
+  EXPECT_EQ(rgbPixel(255, 0, 255), pixelOf(GetPixel(dc, 0, 0)));
+  EXPECT_EQ(rgbPixel(255, 255, 255), pixelOf(GetPixel(dc, 1, 0)));
+  EXPECT_EQ(rgbPixel(0x40, 0x50, 0x60), pixelOf(GetPixel(dc, 3, 0)));
+  EXPECT_EQ(rgbPixel(255, 255, 253), pixelOf(GetPixel(dc, 3, 1)));
+  picture->SelectPicture(nullptr, nullptr, nullptr);
+  DeleteDC(dc);
+  picture->Release();
+}
+
+// Windows' loader does not read PNM; ours reads every format gdk-pixbuf has a decoder for.
+// This decoder announces the size again for every row, which must not lose the rows decoded.
+TEST_F(Pictures, OtherFormatsOfTheDecoderLoadToo) {
+  const char header[] = "P6\n2 2\n255\n";  // binary RGB, 2 x 2, 8 bits
+  std::vector<unsigned char> pnm(header, header + sizeof header - 1);
+  pnm.insert(pnm.end(), {255, 0, 0, 0, 255, 0,  // red, green
+                         0, 0, 255, 9, 8, 7});  // blue, nearly black
+  IPicture* picture = nullptr;
+  ASSERT_EQ(S_OK, loadPicture(pnm, &picture));
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, picture->SelectPicture(dc, nullptr, nullptr));
+  EXPECT_EQ(rgbPixel(0, 255, 0), pixelOf(GetPixel(dc, 1, 0)));
+  EXPECT_EQ(rgbPixel(9, 8, 7), pixelOf(GetPixel(dc, 1, 1)));
+  picture->SelectPicture(nullptr, nullptr, nullptr);
+  DeleteDC(dc);
+  picture->Release();
+}
+
+TEST_F(Pictures, AnImageWithoutTransparentPixelsKeepsEveryColour) {
+  const std::vector<std::uint32_t> rgba = {0xFFFF00FF, 0x80123456, 0xC0000000, 0xFFFFFFFF};
+  IPicture* picture = nullptr;
+  ASSERT_EQ(S_OK, loadPicture(rgbaPng(2, 2, rgba), &picture));
+  DWORD attributes = 99;
+  picture->get_Attributes(&attributes);
+  EXPECT_EQ(0u, attributes);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, picture->SelectPicture(dc, nullptr, nullptr));
+  EXPECT_EQ(rgbPixel(255, 0, 255), pixelOf(GetPixel(dc, 0, 0)));
+  EXPECT_EQ(rgbPixel(0x12, 0x34, 0x56), pixelOf(GetPixel(dc, 1, 0)));
+  EXPECT_EQ(rgbPixel(0, 0, 0), pixelOf(GetPixel(dc, 0, 1)));
+  picture->SelectPicture(nullptr, nullptr, nullptr);
+  DeleteDC(dc);
+  picture->Release();
+}
+#endif
 
 TEST_F(Pictures, OnlyIPictureAndIUnknownAreAskedFor) {
   IStream* stream = streamOver(sample(TEXT("ball.bmp")));

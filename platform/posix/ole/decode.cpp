@@ -20,13 +20,18 @@ struct Progress {
 // large is stopped here (a zero size tells the loader to allocate nothing more).
 void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
   auto* progress = static_cast<Progress*>(data);
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      std::int64_t(width) * height > kMaxPixels) {
+  if (width <= 0 || height <= 0) {
+    progress->tooLarge = true;  // nothing to show; the loader fails on its own
+    return;
+  }
+  if (width > kMaxSide || height > kMaxSide || std::int64_t(width) * height > kMaxPixels) {
     progress->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
     return;
   }
-  progress->rowsDrawn.assign(std::size_t(height), false);
+  // Some decoders tell the size again for every piece they decode: only the first time counts.
+  if (progress->rowsDrawn.size() != std::size_t(height))
+    progress->rowsDrawn.assign(std::size_t(height), false);
 }
 
 void onAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
@@ -89,38 +94,6 @@ bool copyPixels(GdkPixbuf* pixbuf, RasterImage& out) {
   return true;
 }
 
-// libjpeg fills a cut-short JPEG with grey and gdk-pixbuf reports every row: such data is
-// recognised by walking its markers, which must reach the end-of-image marker.
-bool isJpeg(const unsigned char* data, std::size_t size) {
-  return size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-}
-
-bool jpegComplete(const unsigned char* data, std::size_t size) {
-  std::size_t at = 2;
-  for (;;) {
-    if (at + 2 > size) return false;
-    if (data[at] != 0xFF) return false;
-    const unsigned marker = data[at + 1];
-    if (marker == 0xFF) {  // fill bytes before a marker
-      ++at;
-      continue;
-    }
-    at += 2;
-    if (marker == 0xD9) return true;  // end of image
-    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
-    if (at + 2 > size) return false;
-    const std::size_t length = std::size_t(data[at]) << 8 | data[at + 1];
-    if (length < 2 || at + length > size) return false;
-    at += length;
-    if (marker != 0xDA) continue;
-    // Entropy-coded data after a scan header: 0xFF is followed by 0 (a stuffed byte) or a
-    // restart marker inside it, by anything else only at the next marker.
-    while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0x00 &&
-                              !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
-      ++at;
-  }
-}
-
 }  // namespace
 
 std::uint32_t freeColour(const std::vector<bool>& used) {
@@ -134,7 +107,7 @@ std::uint32_t freeColour(const std::vector<bool>& used) {
 bool decodeRaster(const unsigned char* data, std::size_t size, RasterImage& out) {
   out = RasterImage{};
   if (!data || size == 0) return false;
-  if (isJpeg(data, size) && !jpegComplete(data, size)) return false;
+  if (!plausibleContainer(data, size)) return false;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   if (!loader) return false;
   Progress progress;

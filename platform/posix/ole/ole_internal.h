@@ -27,6 +27,10 @@ constexpr int kAlphaThreshold = 128;
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 
+// False for BMP, ICO and JPEG data whose headers cannot be right or that is cut short; true
+// for those that may be and for every other format.
+bool plausibleContainer(const unsigned char* data, std::size_t size);
+
 // Decodes any format gdk-pixbuf reads (the first frame of an animation); false otherwise.
 bool decodeRaster(const unsigned char* data, std::size_t size, RasterImage& out);
 

@@ -325,6 +325,7 @@ class Picture final : public IPicture {
     if (!toDevice(dc, destX(0), destY(himetricHeight_), topLeft) ||
         !toDevice(dc, destX(himetricWidth_), destY(0), bottomRight))
       return E_FAIL;
+    if (topLeft.x == bottomRight.x || topLeft.y == bottomRight.y) return S_OK;  // nothing shows
     const int saved = SaveDC(dc);
     if (!saved) return E_FAIL;
     SetMapMode(dc, MM_ANISOTROPIC);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -121,8 +122,12 @@ class HGlobalStream final : public IStream {
       default:
         return STG_E_INVALIDFUNCTION;
     }
-    const LONGLONG target = base + dlibMove.QuadPart;
-    if ((dlibMove.QuadPart < 0 && target > base) || target < 0) return STG_E_INVALIDFUNCTION;
+    const LONGLONG move = dlibMove.QuadPart;
+    // Past what a position can hold, or before the start (base is never negative, so adding
+    // a negative move cannot overflow).
+    if (move > 0 && base > INT64_MAX - move) return STG_E_INVALIDFUNCTION;
+    const LONGLONG target = base + move;
+    if (target < 0) return STG_E_INVALIDFUNCTION;
     position_ = ULONGLONG(target);
     if (plibNewPosition) plibNewPosition->QuadPart = position_;
     return S_OK;

@@ -52,7 +52,7 @@ Handle cached(std::vector<std::pair<Key, Handle>>& cache, const Key& key) {
 
 }  // namespace
 
-void GdiOutput::apply(const Attributes& a) {
+void GdiOutput::apply(const Attributes& a, bool withFont) {
   LOGPEN pen = a.pen;
   pen.lopnStyle &= PS_STYLE_MASK;
   HGDIOBJ penObject = nullptr;
@@ -73,8 +73,9 @@ void GdiOutput::apply(const Attributes& a) {
     if (made) brushes_.emplace_back(brush, made);
     brushObject = made;
   }
-  HGDIOBJ fontObject = cached(fonts_, a.font);
-  if (!fontObject) {
+  // Fonts are made only for text: finding one is the costly part.
+  HGDIOBJ fontObject = withFont ? cached(fonts_, a.font) : nullptr;
+  if (withFont && !fontObject) {
     HFONT made = CreateFontIndirectW(&a.font);
     if (made) fonts_.emplace_back(a.font, made);
     fontObject = made;
@@ -141,7 +142,7 @@ void GdiOutput::shape(Shape kind, const RECT& box, SIZE corner, POINT start, POI
 
 int GdiOutput::text(POINT at, UINT options, const RECT* rect, const std::u16string& s,
                     const std::vector<INT>& dx, const Attributes& a) {
-  apply(a);
+  apply(a, true);
   POINT p = local(at);
   RECT box{};
   if (rect) {

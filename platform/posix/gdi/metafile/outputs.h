@@ -33,7 +33,7 @@ class GdiOutput final : public Output {
   void pixel(POINT at, COLORREF colour) override;
 
  private:
-  void apply(const Attributes& a);
+  void apply(const Attributes& a, bool withFont = false);
   POINT local(POINT p) const;
 
   HDC dc_;
