@@ -45,6 +45,27 @@ int releaseScreenDC(HDC hdc);
 // Logical units per inch of the fixed mapping modes (MM_LOMETRIC to MM_TWIPS, y growing upwards
 // in all of them); 0 for MM_TEXT and the scalable modes.
 int fixedModeUnitsPerInch(int mode);
+// While in scope: dc draws in device pixels (MM_TEXT, origins at 0); afterwards its mapping and
+// everything else are as before. ok() is false when the state could not be saved.
+class DeviceUnits {
+ public:
+  explicit DeviceUnits(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+  }
+  ~DeviceUnits() {
+    if (saved_) RestoreDC(dc_, saved_);
+  }
+  DeviceUnits(const DeviceUnits&) = delete;
+  DeviceUnits& operator=(const DeviceUnits&) = delete;
+  bool ok() const { return saved_ != 0; }
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
 // The modes whose window and viewport extents can be set.
 inline bool scalableMapMode(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
 

@@ -1,6 +1,7 @@
 // The picture objects behind IPicture: bitmaps (with their key colour) and both kinds of
 // metafile, their sizes in HIMETRIC, selection into DCs and rendering.
 #include "ole_internal.h"
+#include "../gdi/gdi_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,25 +33,7 @@ bool toDevice(HDC dc, double x, double y, POINT& out) {
   return true;
 }
 
-// While in scope: dc drawn in device pixels, everything else as it was.
-class DeviceUnits {
- public:
-  explicit DeviceUnits(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    SetViewportOrgEx(dc, 0, 0, nullptr);
-  }
-  ~DeviceUnits() {
-    if (saved_) RestoreDC(dc_, saved_);
-  }
-  DeviceUnits(const DeviceUnits&) = delete;
-  DeviceUnits& operator=(const DeviceUnits&) = delete;
-  bool ok() const { return saved_ != 0; }
-
- private:
-  HDC dc_;
-  int saved_;
-};
+using qvwin::gdi::DeviceUnits;
 
 class Picture final : public IPicture {
  public:

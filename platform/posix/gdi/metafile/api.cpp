@@ -1,6 +1,7 @@
 // The metafile calls: metafiles made from their bytes, kept behind handles, and played into
 // DCs through playback and GDI's own calls.
 #include "outputs.h"
+#include "../gdi_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,25 +103,7 @@ Attributes defaultAttributes() {
   return a;
 }
 
-// While in scope: dc draws in device pixels; afterwards its mapping is as before.
-class DeviceUnits {
- public:
-  explicit DeviceUnits(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    SetViewportOrgEx(dc, 0, 0, nullptr);
-  }
-  ~DeviceUnits() {
-    if (saved_) RestoreDC(dc_, saved_);
-  }
-  DeviceUnits(const DeviceUnits&) = delete;
-  DeviceUnits& operator=(const DeviceUnits&) = delete;
-  bool ok() const { return saved_ != 0; }
-
- private:
-  HDC dc_;
-  int saved_;
-};
+using qvwin::gdi::DeviceUnits;
 
 // The pixels a DC can draw on: its bitmap's for a memory DC, the screen's otherwise.
 RECT drawableArea(HDC dc) {
