@@ -42,11 +42,13 @@ qvScreenSaver::qvScreenSaver(HWND window, UINT period) : PScreenSaver(window, pe
 qvScreenSaver::~qvScreenSaver() {
   // The sprites go before the devices whose surfaces they draw into.
   shapes.deleteAll<PShape>();
+  releaseDirectDraw();
   if (backBitmap) {
     SelectObject(backDC, backOldBitmap);
     DeleteDC(backDC);
     DeleteObject(backBitmap);
   }
+  releaseDirect3D();
   CoUninitialize();
   // The arrays' storage, motions first, then the timer in the base destructor.
 }
@@ -55,9 +57,19 @@ bool qvScreenSaver::start() {
   if (!PScreenSaver::start()) return false;
   qvSrand(GetTickCount());
 
-  switch (readRegKeyDWORD(TEXT("GraphicMode"), 0, false)) {
-    case 0:  // Direct3D 9 and DirectDraw are not part of this build yet: both of their
-    case 1:  // fallback chains end in GDI at once, and no fallback is stored.
+  const DWORD mode = readRegKeyDWORD(TEXT("GraphicMode"), 0, false);
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  coversScreen = window.right - window.left == static_cast<LONG>(screenWidth) &&
+                 window.bottom - window.top == static_cast<LONG>(screenHeight);
+
+  switch (mode) {
+    case 0:
+      startDirect3D();
+      break;
+    case 1:
+      startDirectDraw();
+      break;
     case 2:
       drawFrame = &qvScreenSaver::paintGdi;
       createBackBuffer();
@@ -102,7 +114,7 @@ void qvScreenSaver::addShape(LPCWSTR path, int index) {
   std::unique_ptr<qvShape> shape;
   {
     PBitmap image(path);
-    shape = std::make_unique<qvShape>(image, vx, vy, vscale, index);
+    shape.reset(d3dPresenter ? newD3DShape(image, vx, vy, vscale, index) : new qvShape(image, vx, vy, vscale, index));
   }
   float x, y;
   randomScreenPoint(x, y);
@@ -120,7 +132,10 @@ void qvScreenSaver::onTimer(UINT_PTR) {
   }
   for (std::uint32_t i = 0; i < n; ++i)
     reinterpret_cast<PShape*>(shapes.data[i])->move(*motionLaws[motions.data[i]]);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  if (d3dPresenter)
+    paint(nullptr);  // Direct3D frames are composed and presented on the tick itself
+  else
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void qvScreenSaver::paint(HDC dc) {

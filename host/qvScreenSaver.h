@@ -5,6 +5,12 @@
 #include "host/PPtrArray.h"
 #include "host/PScreenSaver.h"
 
+class PBitmap;
+class PDDraw;
+class PDDSurface;
+class PD3DPresenter;
+class qvShape;
+
 class qvScreenSaver : public PScreenSaver {
  public:
   using FrameComposer = void (qvScreenSaver::*)(HDC dc);
@@ -25,18 +31,42 @@ class qvScreenSaver : public PScreenSaver {
   // Creates one sprite from an image file and appends it when it can be used.
   void addShape(LPCWSTR path, int index);
 
+  // DirectDraw (ddrawBackend.cpp): the attempt of graphic mode 1, the surfaces or the fall back
+  // to GDI, the composer, and the release of the trio (back, primary, object) where set.
+  void startDirectDraw();
+  void setupDirectDraw(PDDraw* dd);
+  void paintDirectDraw(HDC dc);
+  void releaseDirectDraw();
+
+  // Direct3D 9 (d3dBackend.cpp): the attempt of graphic mode 0, which goes on to DirectDraw when
+  // it fails; the composer; the sprite kind while the presenter exists; the presenter's release.
+  void startDirect3D();
+  void paintD3D(HDC dc);
+  qvShape* newD3DShape(const PBitmap& image, float vx, float vy, float vscale, int index);
+  void releaseDirect3D();
+
   // Read by tests and by the frame composers.
   FrameComposer drawFrame = nullptr;
   PPtrArray shapes;   // PShape*, in creation order; owned
   PPtrArray motions;  // motion-law indices 0..2, parallel to shapes; empty until the first tick
+  PDDSurface* ddPrimary = nullptr;  // owned
+  PDDSurface* ddBack = nullptr;     // owned
+  PDDraw* ddraw = nullptr;          // owned
   HBITMAP backBitmap = nullptr;
   HDC backDC = nullptr;
   HGDIOBJ backOldBitmap = nullptr;
+  PD3DPresenter* d3dPresenter = nullptr;  // owned; set exactly when Direct3D draws the frames
+  // The window covers the primary screen exactly: only then is a fallback stored.
+  bool coversScreen = false;
 };
 
 // A sprite's start rate from one random value r (0..32767): lopsided on purpose, positive only
 // for r above 0.8 * 32767, and then slower than the negative rates.
 float startRate(int r);
+
+// Orders the sprite pointers of source into the empty destination by ascending scale, keeping
+// the list order of equal scales (d3dBackend.cpp).
+void sortByScale(PPtrArray& destination, const PPtrArray& source);
 
 // The one saver object while the saver window exists; null otherwise.
 extern qvScreenSaver* theScreenSaver;
