@@ -5,9 +5,15 @@
 #   make linux    build the Linux tree (build/linux)
 #   make windows  build the Windows tree (build/windows)
 #   make asan     build the Linux tree with ASan and UBSan (build/asan)
-#   make bench    build the benchmarks optimised (build/bench) and run them
+#   make bench    build the benchmarks optimised (build/bench), run them, write docs/performance.md
+#   make bench-e2e the Linux program against the Windows build under Wine: CPU per frame on Xvfb
+#   make fuzz     fuzz the loaders with libFuzzer, FUZZ_SECONDS each (default 60; build/fuzz)
+#   make soak     1,000,000 ticks per graphic mode with 20 sprites, plain and sanitized
+#   make install  install the Linux program (PREFIX=/usr/local, DESTDIR= for a staging folder)
+#   make package  the .deb, the Windows installer and the ZIP, in build/packages
+#   make gif      record the animated picture of the README (docs/saver.gif)
 #   make clean    remove every build tree
-.PHONY: all linux windows asan test run run-wine bench clean
+.PHONY: all linux windows asan test run run-wine bench bench-e2e fuzz soak install package gif clean
 
 all: linux windows
 
@@ -27,6 +33,19 @@ test:
 	@tools/deps.sh test
 	@tools/test-all.sh
 
+PREFIX ?= /usr/local
+install: linux
+	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)" --strip
+
+package:
+	@tools/deps.sh package
+	@tools/build.sh linux
+	@tools/build.sh windows
+	@tools/package.sh
+
+gif: linux
+	@tools/capture-gif.sh build/linux/qvScreenSaver docs/saver.gif
+
 run: linux
 	@tools/run.sh linux
 
@@ -36,9 +55,22 @@ run-wine: windows
 
 bench:
 	@tools/deps.sh bench
-	@cmake -S bench -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/bench --parallel
-	@build/bench/gdi_bench
+	@build/bench/saver_bench --qv-report=docs
+
+bench-e2e:
+	@tools/deps.sh bench
+	@tools/deps.sh test
+	@bench/e2e.sh
+
+fuzz:
+	@tools/deps.sh fuzz
+	@tools/fuzz.sh
+
+soak:
+	@tools/deps.sh linux
+	@tools/soak.sh
 
 clean:
 	rm -rf build

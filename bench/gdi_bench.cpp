@@ -1,6 +1,7 @@
 // The GDI frame path against the floor of DESIGN.md (a memset plus a memcpy of one 1920x1080
 // 32-bit frame), measured in the same run: BitBlt SRCCOPY of the frame and TransparentBlt of
-// twenty 128x128 sprites, as the saver's GDI composer and sprites do them.
+// twenty 128x128 sprites, as the saver's GDI composer and sprites do them; the steps of the
+// monochrome-mask drawing one by one.
 #include "winapi.h"
 
 #include <benchmark/benchmark.h>
@@ -125,6 +126,48 @@ void BM_SaverFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaverFrame);
+
+// The steps of the monochrome-mask drawing on one 128x128 sprite, each alone: they show which
+// of the blits the mask path spends its time in. Argument: the step (see kMaskSteps).
+const char* const kMaskSteps[] = {"create+delete 3 bitmaps", "copy 8888", "8888 to mono",
+                                  "SRCAND mono to 8888",     "DSTINVERT mono", "SRCPAINT 8888"};
+void BM_MaskStep(benchmark::State& state) {
+  Frame f;
+  const int step = int(state.range(0));
+  state.SetLabel(kMaskSteps[step]);
+  HDC a = CreateCompatibleDC(f.back), m = CreateCompatibleDC(f.back), b = CreateCompatibleDC(f.back);
+  HBITMAP work = CreateCompatibleBitmap(f.back, kSprite, kSprite);
+  HBITMAP mask = CreateBitmap(kSprite, kSprite, 1, 1, nullptr);
+  HGDIOBJ oldA = SelectObject(a, f.sprite), oldM = SelectObject(m, mask), oldB = SelectObject(b, work);
+  SetBkColor(a, kKey);
+  for (auto _ : state) {
+    switch (step) {
+      case 0: {
+        HBITMAP x = CreateCompatibleBitmap(f.back, kSprite, kSprite);
+        HBITMAP y = CreateCompatibleBitmap(f.back, kSprite, kSprite);
+        HBITMAP z = CreateBitmap(kSprite, kSprite, 1, 1, nullptr);
+        DeleteObject(z);
+        DeleteObject(y);
+        DeleteObject(x);
+        break;
+      }
+      case 1: BitBlt(b, 0, 0, kSprite, kSprite, a, 0, 0, SRCCOPY); break;
+      case 2: BitBlt(m, 0, 0, kSprite, kSprite, a, 0, 0, SRCCOPY); break;
+      case 3: BitBlt(b, 0, 0, kSprite, kSprite, m, 0, 0, SRCAND); break;
+      case 4: BitBlt(m, 0, 0, kSprite, kSprite, m, 0, 0, DSTINVERT); break;
+      case 5: BitBlt(b, 0, 0, kSprite, kSprite, a, 0, 0, SRCPAINT); break;
+    }
+  }
+  SelectObject(a, oldA);
+  SelectObject(m, oldM);
+  SelectObject(b, oldB);
+  DeleteObject(work);
+  DeleteObject(mask);
+  DeleteDC(a);
+  DeleteDC(m);
+  DeleteDC(b);
+}
+BENCHMARK(BM_MaskStep)->DenseRange(0, 5);
 
 // Prints the usual table, then each result as a ratio to the floor and to one memcpy.
 class RatioReporter : public benchmark::ConsoleReporter {

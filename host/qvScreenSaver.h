@@ -32,11 +32,12 @@ class qvScreenSaver : public PScreenSaver {
   void addShape(LPCWSTR path, int index);
 
   // DirectDraw (ddrawBackend.cpp): the attempt of graphic mode 1, the surfaces or the fall back
-  // to GDI, the composer, and the release of the trio (back, primary, object) where set.
+  // to GDI, the composer, and the release of the trio where set: primary, back, object at the
+  // end (the default), back, primary, object after a failure.
   void startDirectDraw();
   void setupDirectDraw(PDDraw* dd);
   void paintDirectDraw(HDC dc);
-  void releaseDirectDraw();
+  void releaseDirectDraw(bool primaryFirst = true);
 
   // Direct3D 9 (d3dBackend.cpp): the attempt of graphic mode 0, which goes on to DirectDraw when
   // it fails; the composer; the sprite kind while the presenter exists; the presenter's release.

@@ -15,6 +15,8 @@
 #endif
 #include <windows.h>
 #include <olectl.h>  // OleLoadPicture, IPicture
+#include <ddraw.h>   // the DirectDraw back-end
+#include <d3d9.h>    // the Direct3D 9 back-end
 #include <shlobj.h>  // SHBrowseForFolderW
 #include <stdlib.h>  // _wsplitpath
 
@@ -28,5 +30,7 @@
 #include "posix/include/qvwin/registry.h"
 #include "posix/include/qvwin/user.h"
 #include "posix/include/qvwin/shell.h"
+#include "posix/include/qvwin/ddraw.h"
+#include "posix/include/qvwin/d3d9.h"
 
 #endif

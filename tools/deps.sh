@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, when any is missing.
 # As root it runs apt-get; otherwise it prints the exact command and fails.
-# Usage: tools/deps.sh linux|windows|test|bench
+# Usage: tools/deps.sh linux|windows|test|bench|package|fuzz
 set -euo pipefail
 
 linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
        libxtst-dev libgtest-dev xvfb xauth x11-apps xdotool)
-windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest)
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest nsis)
 wine=(wine64 xvfb xauth xdotool)
-bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libgtk-3-dev libbenchmark-dev)
+# The packages' own tests: XScreenSaver running the hack of the .deb (made as make package does).
+ship=(xscreensaver dpkg-dev file)
+# make package: dpkg-shlibdeps (dpkg-dev) and file give the .deb its Depends line.
+package=(dpkg-dev file)
+fuzz=(cmake ninja-build clang libclang-rt-14-dev pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev)
+bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev libbenchmark-dev)
 
 case "${1:-test}" in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}") ;;
+  test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}" "${fuzz[@]}" "${ship[@]}") ;;
+  package) wanted=("${linux[@]}" "${windows[@]}" "${package[@]}") ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 linux|windows|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 linux|windows|test|bench|fuzz|package" >&2; exit 2 ;;
 esac
 
 missing=()

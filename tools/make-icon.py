@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Draws the saver's application icon (icon group 100) at 16, 32 and 48 pixels and writes
 resources/qvScreenSaver.ico: a dark night sky with three bright sprites of different sizes.
+With --png it writes the same art as PNG files for the Linux icon theme instead.
 
 Standard library only. Each image is a 32-bit BGRA DIB with its AND mask, the icon format that
 every Windows version reads.
 
 Usage: tools/make-icon.py [output file]   (default: resources/qvScreenSaver.ico)
+       tools/make-icon.py --png FOLDER    (FOLDER/qvScreenSaver-N.png for each theme size N)
 """
 
 import os
 import struct
 import sys
+import zlib
 
 SIZES = (16, 32, 48)
+# The sizes of the hicolor icon theme that desktops look up most.
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Sprites as (centre x, centre y, radius) in fractions of the size, with their colours.
 SPRITES = (
     (0.34, 0.38, 0.22, (255, 196, 64)),
@@ -81,8 +86,29 @@ def icon():
     return out + b"".join(images)
 
 
+def png(size):
+    """An 8-bit RGBA PNG: IHDR, one IDAT of filter-0 rows, IEND."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)
+        for x in range(size):
+            raw += bytes(pixel(size, x, y))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) > 2 and sys.argv[1] == "--png":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for size in PNG_SIZES:
+            with open(os.path.join(sys.argv[2], "qvScreenSaver-%d.png" % size), "wb") as f:
+                f.write(png(size))
+        return
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources",
                                                                 "qvScreenSaver.ico")
     with open(target, "wb") as f:

@@ -42,6 +42,10 @@ step "Windows tests under Wine"
 ) 2>&1 | tee "$logs/windows.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "Windows tests"
 
+step "Fuzzing the loaders, 10 s per harness (clang, build/fuzz)"
+FUZZ_SECONDS=10 tools/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "fuzzing"
+
 step "Summary"
 summarise() {
   local title=$1 log=$2
@@ -57,5 +61,7 @@ summarise "Linux end-to-end on Xvfb:" "$logs/linux-gui.log"
 summarise "Linux with ASan and UBSan:" "$logs/asan.log"
 summarise "Linux end-to-end on Xvfb with ASan and UBSan:" "$logs/asan-gui.log"
 summarise "Windows under Wine (one CTest test per program):" "$logs/windows.log"
+echo "Fuzzing:"
+tail -n 6 "$logs/fuzz.log"
 rm -rf "$logs"
 exit "$failed"

@@ -72,4 +72,45 @@ void setScreenSize(int width, int height);
 // While set, every blit takes GDI's general path instead of its fast paths.
 void forceGeneralBlitPath(bool force);
 
+// The display's colour depth, as GetDeviceCaps(BITSPIXEL) reports it and DirectDraw's formats
+// follow it: 32 (the default) or 16 (5-6-5); any other value goes back to 32.
+void setDisplayBitDepth(int bits);
+
+// ---- DirectDraw ----------------------------------------------------------------------------
+
+enum class DirectDrawCall { create, setCooperativeLevel, createPrimarySurface, createOffscreenSurface };
+// From now on the call answers `result` (after its parameter checks) instead of doing its
+// work; DD_OK makes it work again.
+void failDirectDrawCall(DirectDrawCall call, HRESULT result);
+// Every surface that exists now answers DDERR_SURFACELOST from its next call on, until Restore.
+void loseDirectDrawSurfaces();
+// The next `calls` IDirectDrawSurface::GetDC calls, on any surface, answer DDERR_WASSTILLDRAWING.
+void setDirectDrawGetDCStillDrawing(int calls);
+// DirectDraw objects and surfaces that are not released yet.
+int liveDirectDrawObjects();
+// No injected failures and no still-drawing answers left; lost surfaces stay lost.
+void resetDirectDrawControls();
+
+// ---- Direct3D 9 ----------------------------------------------------------------------------
+
+// While set, every Direct3D device is lost (TestCooperativeLevel, Reset and Present give
+// D3DERR_DEVICELOST), as when its window cannot be shown; clearing it leaves every device
+// needing a Reset (D3DERR_DEVICENOTRESET).
+void setD3DDevicesLost(bool lost);
+// Every Direct3D device that exists now needs a Reset, as after a loss that has already ended.
+void requireD3DDeviceReset();
+// While set, CreateTexture refuses sizes that are not powers of two (D3DERR_INVALIDCALL) and
+// D3DXCreateTexture rounds sizes up to powers of two.
+void setD3DTexturesPowerOfTwo(bool required);
+// Creation failures while set: Direct3DCreate9 gives null, CreateDevice D3DERR_NOTAVAILABLE,
+// CreateTexture (and so D3DXCreateTexture) D3DERR_OUTOFVIDEOMEMORY.
+struct D3DFailures {
+  bool create = false;
+  bool createDevice = false;
+  bool createTexture = false;
+};
+void setD3DFailures(const D3DFailures& failures);
+// While set, every draw takes the device's general triangle path instead of its fast paths.
+void forceD3DGeneralPath(bool force);
+
 }  // namespace qvtest

@@ -104,11 +104,27 @@ CommandLine xscreensaverWindow(LPCWSTR variable) {
   return c;
 }
 
+// The line without its -fps and --fps words, which combine with every mode.
+Text withoutFrameRateSwitch(const WCHAR* p, bool& found) {
+  Text rest;
+  while (*(p = skipBlanks(p))) {
+    const WCHAR* end = wordEnd(p);
+    Text word(p, end);
+    if (word == TEXT("-fps") || word == TEXT("--fps")) {
+      found = true;
+    } else {
+      if (!rest.empty()) rest += TEXT(' ');
+      rest += word;
+    }
+    p = end;
+  }
+  return rest;
+}
+
 #endif
 
-}  // namespace
-
-CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
+// The switches proper; on Linux -fps has already been taken out.
+CommandLine parseSaverLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
   (void)xscreensaverWindowVariable;
   const WCHAR* p = skipBlanks(text ? text : TEXT(""));
 #ifndef _WIN32
@@ -116,7 +132,7 @@ CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
   bool hasVariable = xscreensaverWindowVariable && *xscreensaverWindowVariable;
   const WCHAR* after = nullptr;
   if (!*p && hasVariable) return xscreensaverWindow(xscreensaverWindowVariable);
-  if (startsWithWord(p, TEXT("-root"), &after)) {
+  if (startsWithWord(p, TEXT("-root"), &after) || startsWithWord(p, TEXT("--root"), &after)) {
     if (*skipBlanks(after)) {
       Text extra(skipBlanks(after));
       return failure(TEXT("Unexpected text after -root: \"%s\"."), extra.c_str());
@@ -167,8 +183,22 @@ CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
                  word.c_str());
 #else
   return failure(TEXT("Unknown switch \"%s\": use /s, /p <window>, /c[:<window>], /a, -root ")
-                     TEXT("or -window-id <window>."),
+                     TEXT("or -window-id <window>, each optionally with -fps."),
                  word.c_str());
+#endif
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
+#ifdef _WIN32
+  return parseSaverLine(text, xscreensaverWindowVariable);
+#else
+  bool showFrameRate = false;
+  Text rest = withoutFrameRateSwitch(text ? text : TEXT(""), showFrameRate);
+  CommandLine c = parseSaverLine(rest.c_str(), xscreensaverWindowVariable);
+  c.showFrameRate = showFrameRate && c.mode != Mode::invalid;
+  return c;
 #endif
 }
 

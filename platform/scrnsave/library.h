@@ -27,13 +27,15 @@ struct CommandLine {
   // The preview's parent (null: the desktop, as for -root), the dialog's parent, or null.
   HWND window = nullptr;
   Text error;             // for Mode::invalid
+  bool showFrameRate = false;  // Linux: XScreenSaver's -fps
 };
 
 // Parses the command line (without the program name), as the documented switches give it: a
 // letter in either case after an optional slash or hyphen; s; p or l and a window handle; c,
 // optionally followed by a colon (or blanks) and a handle; a, optionally with a handle; nothing
 // means c. A handle is decimal or 0x-hexadecimal, non-zero, at most 32 bits.
-// On Linux also XScreenSaver's forms: -root, -window-id ID and --window-id ID (or =ID);
+// On Linux also XScreenSaver's forms: -root and --root, -window-id ID and --window-id ID (or
+// =ID), and -fps or --fps anywhere on the line (the frame rate over the saver's frames);
 // xscreensaverWindow is the XSCREENSAVER_WINDOW variable (null when unset), which names the
 // window for -root and for an empty command line.
 CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindow);

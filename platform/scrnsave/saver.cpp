@@ -2,6 +2,10 @@
 // launch. Plain Win32 code: the same on the real USER and on our Linux layer.
 #include "library.h"
 
+#ifndef _WIN32
+#include "posix/user/framerate.h"
+#endif
+
 HINSTANCE hMainInstance = nullptr;
 HWND hMainWindow = nullptr;
 BOOL fChildPreview = FALSE;
@@ -83,7 +87,17 @@ Text handleText(HWND window) {
   return buffer;
 }
 
-int runFullScreen(HINSTANCE instance) {
+// -fps: the overlay goes on the saver window, once it is on the display.
+void showFrameRateIfAsked(HWND hwnd, bool asked) {
+#ifdef _WIN32
+  (void)hwnd;
+  (void)asked;
+#else
+  if (hwnd && asked) qvwin::user::showFrameRate(hwnd);
+#endif
+}
+
+int runFullScreen(HINSTANCE instance, bool showFrameRate) {
   fChildPreview = FALSE;
   int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
   int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -97,12 +111,13 @@ int runFullScreen(HINSTANCE instance) {
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, TEXT("Screen saver"),
                               WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
                               instance, nullptr);
+  showFrameRateIfAsked(hwnd, showFrameRate);
   int code = hwnd ? messageLoop() : 0;
   ShowCursor(TRUE);
   return code;
 }
 
-int runPreview(HINSTANCE instance, HWND parent) {
+int runPreview(HINSTANCE instance, HWND parent, bool showFrameRate) {
   fChildPreview = TRUE;
   RECT r;
   if (!GetClientRect(parent, &r))
@@ -110,6 +125,7 @@ int runPreview(HINSTANCE instance, HWND parent) {
   HWND hwnd = CreateWindowExW(0, kClassName, TEXT("Preview"), WS_CHILD | WS_VISIBLE, 0, 0,
                               r.right - r.left, r.bottom - r.top, parent, nullptr, instance,
                               nullptr);
+  showFrameRateIfAsked(hwnd, showFrameRate);
   return hwnd ? messageLoop() : 0;
 }
 
@@ -147,8 +163,9 @@ int run(HINSTANCE instance, const CommandLine& commandLine) {
       break;
   }
   if (!registerSaverClass(instance)) return report(TEXT("Cannot register the saver window class."));
-  int code = commandLine.mode == Mode::fullScreen ? runFullScreen(instance)
-                                                  : runPreview(instance, window);
+  int code = commandLine.mode == Mode::fullScreen
+                 ? runFullScreen(instance, commandLine.showFrameRate)
+                 : runPreview(instance, window, commandLine.showFrameRate);
   UnregisterClassW(kClassName, instance);
   return code;
 }

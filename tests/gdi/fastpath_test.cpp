@@ -43,6 +43,9 @@ class Random {
 
 enum class Kind { dibTopDown, dibBottomUp, ddb32, mono };
 
+// The other operations of the saver's frames: those of the monochrome-mask drawing.
+constexpr DWORD kRops[] = {SRCAND, SRCPAINT, DSTINVERT};
+
 // A bitmap of a kind, filled from bytes, selected into its own DC.
 struct Target {
   HBITMAP bitmap = nullptr;
@@ -102,9 +105,10 @@ struct Case {
   Kind srcKind, dstKind;
   int sw, sh, dw, dh;
   std::vector<std::uint32_t> srcPixels, dstPixels;
-  int op;  // 0 BitBlt SRCCOPY, 1 TransparentBlt, 2 PatBlt PATCOPY, 3 FillRect
+  int op;  // 0 BitBlt SRCCOPY, 1 TransparentBlt, 2 PatBlt PATCOPY, 3 FillRect, 4 BitBlt of kRops
   int x, y, w, h, sx, sy;
   COLORREF text, bk, srcBk, brush, key;
+  DWORD rop;  // op 4
 };
 
 Case randomCase(Random& r) {
@@ -112,16 +116,19 @@ Case randomCase(Random& r) {
   const Kind kinds[] = {Kind::dibTopDown, Kind::dibBottomUp, Kind::ddb32, Kind::mono};
   c.srcKind = kinds[r.below(4)];
   c.dstKind = kinds[r.below(4)];
-  c.sw = r.between(1, 40);
+  // Some wide rows, so that the vector loops run with every head and tail.
+  const int wide = r.below(3) == 0 ? 160 : 40;
+  c.sw = r.between(1, wide);
   c.sh = r.between(1, 12);
-  c.dw = r.between(1, 40);
+  c.dw = r.between(1, wide);
   c.dh = r.between(1, 12);
   for (int i = 0; i < c.sw * c.sh; ++i) c.srcPixels.push_back(r.pixel());
   for (int i = 0; i < c.dw * c.dh; ++i) c.dstPixels.push_back(r.pixel());
-  c.op = r.below(4);
+  c.op = r.below(5);
+  c.rop = kRops[r.below(3)];
   c.x = r.between(-8, c.dw + 2);
   c.y = r.between(-4, c.dh + 2);
-  c.w = r.between(0, 48);
+  c.w = r.between(0, wide + 8);
   c.h = r.between(0, 16);
   c.sx = r.between(-8, c.sw + 2);
   c.sy = r.between(-4, c.sh + 2);
@@ -160,6 +167,9 @@ std::vector<std::uint32_t> run(const Case& c, bool general) {
       FillRect(dst.dc, &rect, brush);
       break;
     }
+    case 4:
+      BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.rop);
+      break;
   }
   SelectObject(dst.dc, oldBrush);
   DeleteObject(brush);
@@ -175,7 +185,7 @@ TEST(GdiFastPaths, GiveTheGeneralPathsPixels) {
     std::vector<std::uint32_t> fast = run(c, false), general = run(c, true);
     if (fast != general) {
       ++mismatches;
-      ADD_FAILURE() << "case " << i << ": op " << c.op << " kinds " << int(c.srcKind) << "->"
+      ADD_FAILURE() << "case " << i << ": op " << c.op << " rop " << std::hex << c.rop << std::dec << " kinds " << int(c.srcKind) << "->"
                     << int(c.dstKind) << " rect " << c.x << "," << c.y << " " << c.w << "x" << c.h
                     << " from " << c.sx << "," << c.sy;
     }
@@ -203,6 +213,39 @@ TEST(GdiFastPaths, CoverTheFrameOfTheSaver) {
   }
   qvtest::forceGeneralBlitPath(false);
   EXPECT_TRUE(results[0] == results[1]);
+}
+
+TEST(GdiFastPaths, CoverTheMaskDrawingOfTheSaver) {
+  // The Windows 9x drawing of a keyed sprite at full size: a mask of the key, SRCAND into the
+  // background, DSTINVERT of the mask, SRCAND into the sprite, SRCPAINT of the background.
+  const int w = 128, h = 128;
+  Random r(11);
+  std::vector<std::uint32_t> sprite(std::size_t(w) * h), background(sprite.size());
+  for (auto& p : sprite) p = r.below(3) ? r.pixel() & 0xFFFFFF : 0x00FF00FF;
+  for (auto& p : background) p = r.pixel() & 0xFFFFFF;
+  std::vector<std::uint32_t> results[2];
+  for (int general = 0; general < 2; ++general) {
+    qvtest::forceGeneralBlitPath(general);
+    Target a(Kind::ddb32, w, h, sprite);
+    Target b(Kind::ddb32, w, h, background);
+    Target m(Kind::mono, w, h, std::vector<std::uint32_t>(sprite.size(), 0));
+    COLORREF bk = SetBkColor(a.dc, RGB(255, 0, 255));
+    BitBlt(m.dc, 0, 0, w, h, a.dc, 0, 0, SRCCOPY);
+    SetBkColor(a.dc, bk);  // as a destination, a's background colour is what mask 1 bits become
+    BitBlt(b.dc, 0, 0, w, h, m.dc, 0, 0, SRCAND);
+    BitBlt(m.dc, 0, 0, w, h, m.dc, 0, 0, DSTINVERT);
+    BitBlt(a.dc, 0, 0, w, h, m.dc, 0, 0, SRCAND);
+    BitBlt(a.dc, 0, 0, w, h, b.dc, 0, 0, SRCPAINT);
+    results[general] = a.read();
+  }
+  qvtest::forceGeneralBlitPath(false);
+  EXPECT_TRUE(results[0] == results[1]);
+  // And the composition is the sprite over the background, the key left out.
+  for (std::size_t i = 0; i < sprite.size(); ++i)
+    if (results[0][i] != (sprite[i] == 0x00FF00FF ? background[i] : sprite[i])) {
+      ADD_FAILURE() << "pixel " << i << ": " << std::hex << results[0][i] << " for sprite " << sprite[i] << " over " << background[i];
+      break;
+    }
 }
 
 }  // namespace

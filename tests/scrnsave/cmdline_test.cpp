@@ -99,6 +99,7 @@ TEST(ScrnsaveCommandLine, NullMeansNoArguments) {
 TEST(ScrnsaveCommandLine, XScreenSaverFormsAreLinuxOnly) {
   check({TEXT("-root"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-root\"")});
   check({TEXT("-window-id 42"), nullptr, Mode::invalid, 0, TEXT("Unknown switch")});
+  check({TEXT("-fps"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-fps\"")});
 }
 
 #else
@@ -122,10 +123,46 @@ const Case xscreensaver[] = {
     {TEXT("-window-id 0"), nullptr, Mode::invalid, 0, TEXT("is not a window handle")},
     {TEXT("-window-id 1 2"), nullptr, Mode::invalid, 0, TEXT("Unexpected text")},
     {TEXT("-window"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-window\"")},
+    {TEXT("--root"), nullptr, Mode::preview, 0, nullptr},
+    {TEXT("--root"), TEXT("0x99"), Mode::preview, 0x99, nullptr},
+    {TEXT("--rooted"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"--rooted\"")},
 };
 
 TEST(ScrnsaveCommandLine, XScreenSaverForms) {
   for (const Case& c : xscreensaver) check(c);
+}
+
+// -fps combines with every mode, in any position; the rest of the line parses as without it.
+struct FrameRateCase {
+  const WCHAR* text;
+  const WCHAR* variable;
+  Mode mode;
+  ULONG_PTR window;
+  bool showFrameRate;
+};
+
+TEST(ScrnsaveCommandLine, FrameRateSwitchCombinesWithEveryMode) {
+  const FrameRateCase cases[] = {
+      {TEXT("--root --fps"), TEXT("0x400007"), Mode::preview, 0x400007, true},
+      {TEXT("-fps -root"), nullptr, Mode::preview, 0, true},
+      {TEXT("-window-id 42 -fps"), nullptr, Mode::preview, 42, true},
+      {TEXT("/s -fps"), nullptr, Mode::fullScreen, 0, true},
+      {TEXT("-fps   /p   77"), nullptr, Mode::preview, 77, true},
+      {TEXT("--fps"), TEXT("123"), Mode::preview, 123, true},
+      {TEXT("-fps"), nullptr, Mode::configure, 0, true},
+      {TEXT("--root"), nullptr, Mode::preview, 0, false},
+      {TEXT("/s"), nullptr, Mode::fullScreen, 0, false},
+      // Not the switch: the words must match whole.
+      {TEXT("-fpsx"), nullptr, Mode::invalid, 0, false},
+      {TEXT("/s -fps extra"), nullptr, Mode::invalid, 0, false},
+  };
+  for (const FrameRateCase& c : cases) {
+    qvscrnsave::CommandLine parsed = qvscrnsave::parseCommandLine(c.text, c.variable);
+    std::string what = std::string("\"") + toUtf8(c.text) + "\"";
+    EXPECT_EQ(int(parsed.mode), int(c.mode)) << what << " " << toUtf8(parsed.error.c_str());
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(parsed.window), c.window) << what;
+    EXPECT_EQ(parsed.showFrameRate, c.showFrameRate) << what;
+  }
 }
 
 #endif

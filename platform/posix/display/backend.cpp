@@ -1,5 +1,8 @@
 // Picks the display back-end once: X11 when $DISPLAY names a display that opens, else headless.
+// Also the one path by which every frame is presented, where the -fps overlay is added.
 #include "display.h"
+
+#include <algorithm>
 
 namespace qvwin::display {
 
@@ -9,6 +12,28 @@ Backend& backend() {
     return x11 ? x11 : makeHeadlessBackend();
   }();
   return *chosen;
+}
+
+void Backend::present(Surface* surface, const RECT& changed) {
+  FrameRateOverlay* overlay = surface ? surface->overlay.get() : nullptr;
+  if (!overlay) {
+    presentChanged(surface, changed, false);
+    return;
+  }
+  overlay->countFrame();
+  Frame f = frame(surface);
+  RECT drawn = overlay->draw(f);
+  if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
+    presentChanged(surface, changed, false);
+    return;
+  }
+  // The text changes while the picture under it may not: its area goes out with every frame.
+  RECT both = drawn;
+  if (changed.right > changed.left && changed.bottom > changed.top)
+    both = {std::min(changed.left, drawn.left), std::min(changed.top, drawn.top),
+            std::max(changed.right, drawn.right), std::max(changed.bottom, drawn.bottom)};
+  presentChanged(surface, both, true);
+  overlay->restore(f);
 }
 
 }  // namespace qvwin::display

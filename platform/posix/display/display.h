@@ -3,8 +3,10 @@
 #pragma once
 
 #include "../include/qvwin/base.h"
+#include "overlay.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qvwin::display {
@@ -21,6 +23,8 @@ struct Frame {
 class Surface {
  public:
   virtual ~Surface() = default;
+  // Set for the saver window of a program run with -fps: drawn on every frame it presents.
+  std::unique_ptr<FrameRateOverlay> overlay;
 };
 
 struct SurfaceParams {
@@ -78,8 +82,9 @@ class Backend {
   virtual void setTitle(Surface* surface, const std::string& utf8) = 0;
   virtual void setKeyboardFocus(Surface* surface) = 0;
   virtual Frame frame(Surface* surface) = 0;
-  // The part of the frame that changed; it reaches the display now.
-  virtual void present(Surface* surface, const RECT& changed) = 0;
+  // The part of the frame that changed; it reaches the display now, with the surface's
+  // overlay on top when it has one (the frame memory itself is left as the caller drew it).
+  void present(Surface* surface, const RECT& changed);
 
   virtual void setCursorVisible(bool visible) = 0;
   virtual bool cursorVisible() = 0;
@@ -101,6 +106,11 @@ class Backend {
   virtual bool eventsWaiting() = 0;
   // Sends buffered requests before the caller sleeps.
   virtual void flush() = 0;
+
+ protected:
+  // What present sends. With wait, it returns only once the display has read the pixels, so
+  // the caller may change them at once.
+  virtual void presentChanged(Surface* surface, const RECT& changed, bool wait) = 0;
 };
 
 // X11 when a display opens, otherwise headless; chosen at the first call.

@@ -196,10 +196,14 @@ class X11 final : public Backend {
             s->image->bytes_per_line};
   }
 
-  void present(Surface* surface, const RECT& changed) override {
+  void presentChanged(Surface* surface, const RECT& changed, bool wait) override {
     std::lock_guard<std::mutex> guard(lock_);
     putLocked(static_cast<XSurface*>(surface), changed);
-    XFlush(dpy_);
+    // A shared-memory put is read by the server later: only a round trip says it is done.
+    if (wait)
+      XSync(dpy_, False);
+    else
+      XFlush(dpy_);
   }
 
   void setCursorVisible(bool visible) override {

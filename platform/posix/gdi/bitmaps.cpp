@@ -15,8 +15,8 @@ std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int strid
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto b = std::make_unique<Bitmap>();
-  b->memory.reset(static_cast<std::uint8_t*>(std::calloc(std::size_t(stride) * height, 1)));
+  std::unique_ptr<Bitmap> b = newBitmapRecord();
+  b->memory = takePixelMemory(std::size_t(stride) * height);
   if (!b->memory) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

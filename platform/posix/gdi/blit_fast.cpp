@@ -6,6 +6,13 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+// SSE2 is the x86-64 baseline: the loops below use it without a run-time check. Elsewhere the
+// plain loops serve.
+#include <emmintrin.h>
+#define QV_BLIT_SSE2 1
+#endif
+
 namespace qvwin::gdi {
 
 namespace {
@@ -18,11 +25,47 @@ struct Span {
   int sx, sy;
 };
 
+#if QV_BLIT_SSE2
+// A copy bigger than a core's cache (a whole frame to the window) is written past the cache: its
+// destination is read next by the display, not by us, and stores that skip the cache need not
+// read each line first.
+constexpr std::int64_t kStreamingCopyBytes = std::int64_t(4) << 20;
+
+void streamRow(std::uint32_t* out, const std::uint32_t* in, int w) {
+  while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
+    *out++ = *in++;
+    --w;
+  }
+  for (; w >= 16; w -= 16, in += 16, out += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 12), e);
+  }
+  while (w-- > 0) *out++ = *in++;
+}
+#endif
+
 void srccopy_8888_8888(const BlitJob& job, const Span& r) {
   const Surface& d = *job.dst;
   const Surface& s = *job.src;
   int height = r.h;
   int row = 0;
+#if QV_BLIT_SSE2
+  if (std::int64_t(r.w) * r.h * 4 >= kStreamingCopyBytes) {
+    while (height--) {
+      streamRow(reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x,
+                reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx, r.w);
+      ++row;
+    }
+    _mm_sfence();  // the streamed stores are seen before anything that follows
+    return;
+  }
+#endif
   while (height--) {
     std::memcpy(reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x,
                 reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx,
@@ -30,6 +73,25 @@ void srccopy_8888_8888(const BlitJob& job, const Span& r) {
     ++row;
   }
 }
+
+#if QV_BLIT_SSE2
+inline __m128i load4(const std::uint32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store4(std::uint32_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// The masks of eight 1-bit pixels (most significant bit first) as two groups of four words.
+struct BitLanes {
+  __m128i high = _mm_set_epi32(0x10, 0x20, 0x40, 0x80);
+  __m128i low = _mm_set_epi32(0x01, 0x02, 0x04, 0x08);
+  void expand(std::uint32_t byte, __m128i& first, __m128i& second) const {
+    __m128i b = _mm_set1_epi32(int(byte));
+    first = _mm_cmpeq_epi32(_mm_and_si128(b, high), high);
+    second = _mm_cmpeq_epi32(_mm_and_si128(b, low), low);
+  }
+};
+#endif
 
 void transparent_8888_8888(const BlitJob& job, const Span& r) {
   const Surface& d = *job.dst;
@@ -42,32 +104,20 @@ void transparent_8888_8888(const BlitJob& job, const Span& r) {
     const std::uint32_t* __restrict in =
         reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx;
     int w = r.w;
+#if QV_BLIT_SSE2
+    const __m128i vkey = _mm_set1_epi32(int(key)), rgb = _mm_set1_epi32(0xFFFFFF);
+    for (; w >= 4; w -= 4, in += 4, out += 4) {
+      __m128i p = load4(in);
+      __m128i keep = _mm_cmpeq_epi32(p, vkey);
+      store4(out, _mm_or_si128(_mm_and_si128(keep, load4(out)),
+                               _mm_andnot_si128(keep, _mm_and_si128(p, rgb))));
+    }
+#endif
     while (w--) {
       std::uint32_t p = *in++;
       std::uint32_t keep = 0u - std::uint32_t(p == key);  // all ones where the key shows
       *out = (*out & keep) | (p & 0xFFFFFFu & ~keep);
       ++out;
-    }
-    ++row;
-  }
-}
-
-void mono_to_8888(const BlitJob& job, const Span& r) {
-  const Surface& d = *job.dst;
-  const Surface& s = *job.src;
-  const std::uint32_t zero = pixelFromColour(job.dstText);
-  const std::uint32_t flip = zero ^ pixelFromColour(job.dstBk);
-  int height = r.h;
-  int row = 0;
-  while (height--) {
-    std::uint32_t* __restrict out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
-    const std::uint8_t* in = s.row(r.sy + row);
-    int w = r.w;
-    unsigned bit = unsigned(r.sx);
-    while (w--) {
-      std::uint32_t set = (in[bit >> 3] >> (7 - (bit & 7))) & 1u;
-      *out++ = zero ^ (flip & (0u - set));
-      ++bit;
     }
     ++row;
   }
@@ -84,11 +134,175 @@ void rgb32_to_mono(const BlitJob& job, const Span& r) {
     const std::uint32_t* in = reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx;
     int w = r.w;
     unsigned bit = unsigned(r.x);
-    while (w--) {
+    // Single bits up to a byte boundary and after the last whole byte; whole bytes between.
+    while (w > 0 && (bit & 7) != 0) {
       std::uint8_t mask = std::uint8_t(0x80u >> (bit & 7));
       std::uint8_t set = std::uint8_t(0u - std::uint8_t(*in++ == bk));
       out[bit >> 3] = std::uint8_t((out[bit >> 3] & ~mask) | (set & mask));
       ++bit;
+      --w;
+    }
+#if QV_BLIT_SSE2
+    // Sixteen comparisons packed to bytes in reverse order within each eight, so that the sign
+    // bits come out most significant pixel first.
+    const __m128i vbk = _mm_set1_epi32(int(bk));
+    for (; w >= 16; w -= 16, in += 16, bit += 16) {
+      __m128i m0 = _mm_cmpeq_epi32(load4(in), vbk), m1 = _mm_cmpeq_epi32(load4(in + 4), vbk);
+      __m128i m2 = _mm_cmpeq_epi32(load4(in + 8), vbk), m3 = _mm_cmpeq_epi32(load4(in + 12), vbk);
+      constexpr int kReverse = _MM_SHUFFLE(0, 1, 2, 3);
+      __m128i first = _mm_packs_epi32(_mm_shuffle_epi32(m1, kReverse), _mm_shuffle_epi32(m0, kReverse));
+      __m128i second = _mm_packs_epi32(_mm_shuffle_epi32(m3, kReverse), _mm_shuffle_epi32(m2, kReverse));
+      unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
+      out[bit >> 3] = std::uint8_t(bits);
+      out[(bit >> 3) + 1] = std::uint8_t(bits >> 8);
+    }
+#endif
+    while (w >= 8) {
+      unsigned byte = 0;
+      for (int k = 0; k < 8; ++k) byte |= unsigned(in[k] == bk) << (7 - k);
+      out[bit >> 3] = std::uint8_t(byte);
+      in += 8;
+      bit += 8;
+      w -= 8;
+    }
+    while (w-- > 0) {
+      std::uint8_t mask = std::uint8_t(0x80u >> (bit & 7));
+      std::uint8_t set = std::uint8_t(0u - std::uint8_t(*in++ == bk));
+      out[bit >> 3] = std::uint8_t((out[bit >> 3] & ~mask) | (set & mask));
+      ++bit;
+    }
+    ++row;
+  }
+}
+
+// The operations of the monochrome-mask drawing (SRCCOPY, SRCAND, SRCPAINT) on whole words.
+struct Copy {
+  static std::uint32_t apply(std::uint32_t s, std::uint32_t) { return s; }
+#if QV_BLIT_SSE2
+  static __m128i apply(__m128i s, __m128i) { return s; }
+#endif
+};
+struct And {
+  static std::uint32_t apply(std::uint32_t s, std::uint32_t d) { return s & d; }
+#if QV_BLIT_SSE2
+  static __m128i apply(__m128i s, __m128i d) { return _mm_and_si128(s, d); }
+#endif
+};
+struct Or {
+  static std::uint32_t apply(std::uint32_t s, std::uint32_t d) { return s | d; }
+#if QV_BLIT_SSE2
+  static __m128i apply(__m128i s, __m128i d) { return _mm_or_si128(s, d); }
+#endif
+};
+
+template <class Op>
+void op_8888_8888(const BlitJob& job, const Span& r) {
+  const Surface& d = *job.dst;
+  const Surface& s = *job.src;
+  int height = r.h;
+  int row = 0;
+  while (height--) {
+    std::uint32_t* __restrict out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
+    const std::uint32_t* __restrict in =
+        reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx;
+    int w = r.w;
+#if QV_BLIT_SSE2
+    for (; w >= 4; w -= 4, in += 4, out += 4) store4(out, Op::apply(load4(in), load4(out)));
+#endif
+    while (w--) {
+      *out = Op::apply(*in++, *out);
+      ++out;
+    }
+    ++row;
+  }
+}
+
+// A monochrome source reaches colour as the text colour (0 bits) or the background colour
+// (1 bits) of the destination DC, then meets the destination.
+template <class Op>
+void op_mono_8888(const BlitJob& job, const Span& r) {
+  const Surface& d = *job.dst;
+  const Surface& s = *job.src;
+  const std::uint32_t zero = pixelFromColour(job.dstText);
+  const std::uint32_t flip = zero ^ pixelFromColour(job.dstBk);
+  int height = r.h;
+  int row = 0;
+  while (height--) {
+    std::uint32_t* __restrict out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
+    const std::uint8_t* in = s.row(r.sy + row);
+    int w = r.w;
+    unsigned bit = unsigned(r.sx);
+    // Single bits up to a byte boundary and after the last whole byte; eight pixels per source
+    // byte between, written so that the compiler can spread a byte over vector lanes.
+    while (w > 0 && (bit & 7) != 0) {
+      std::uint32_t set = (in[bit >> 3] >> (7 - (bit & 7))) & 1u;
+      *out = Op::apply(zero ^ (flip & (0u - set)), *out);
+      ++out;
+      ++bit;
+      --w;
+    }
+#if QV_BLIT_SSE2
+    const BitLanes lanes;
+    const __m128i vzero = _mm_set1_epi32(int(zero)), vflip = _mm_set1_epi32(int(flip));
+    for (; w >= 8; w -= 8, bit += 8, out += 8) {
+      __m128i first, second;
+      lanes.expand(in[bit >> 3], first, second);
+      store4(out, Op::apply(_mm_xor_si128(vzero, _mm_and_si128(vflip, first)), load4(out)));
+      store4(out + 4, Op::apply(_mm_xor_si128(vzero, _mm_and_si128(vflip, second)), load4(out + 4)));
+    }
+#endif
+    while (w >= 8) {
+      const std::uint32_t byte = in[bit >> 3];
+      for (int k = 0; k < 8; ++k) {
+        std::uint32_t set = 0u - std::uint32_t((byte & (0x80u >> k)) != 0);
+        out[k] = Op::apply(zero ^ (flip & set), out[k]);
+      }
+      out += 8;
+      bit += 8;
+      w -= 8;
+    }
+    while (w-- > 0) {
+      std::uint32_t set = (in[bit >> 3] >> (7 - (bit & 7))) & 1u;
+      *out = Op::apply(zero ^ (flip & (0u - set)), *out);
+      ++out;
+      ++bit;
+    }
+    ++row;
+  }
+}
+
+void dstinvert_8888(const BlitJob& job, const Span& r) {
+  const Surface& d = *job.dst;
+  int height = r.h;
+  int row = 0;
+  while (height--) {
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
+    int w = r.w;
+    while (w--) {
+      *out = ~*out;
+      ++out;
+    }
+    ++row;
+  }
+}
+
+// Whole bytes at once, with the partial bytes at both ends of a row masked.
+void dstinvert_mono(const BlitJob& job, const Span& r) {
+  const Surface& d = *job.dst;
+  const int first = r.x, last = r.x + r.w - 1;
+  const int b0 = first >> 3, b1 = last >> 3;
+  const std::uint8_t m0 = std::uint8_t(0xFFu >> (first & 7));
+  const std::uint8_t m1 = std::uint8_t(0xFFu << (7 - (last & 7)));
+  int height = r.h;
+  int row = 0;
+  while (height--) {
+    std::uint8_t* out = d.row(r.y + row);
+    if (b0 == b1) {
+      out[b0] ^= std::uint8_t(m0 & m1);
+    } else {
+      out[b0] ^= m0;
+      for (int b = b0 + 1; b < b1; ++b) out[b] = std::uint8_t(~out[b]);
+      out[b1] ^= m1;
     }
     ++row;
   }
@@ -101,7 +315,17 @@ void solid_8888(const BlitJob& job, const Span& r) {
   int row = 0;
   while (height--) {
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
-    std::fill_n(out, r.w, value);
+    int w = r.w;
+#if QV_BLIT_SSE2
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; w >= 16; w -= 16, out += 16) {
+      store4(out, v);
+      store4(out + 4, v);
+      store4(out + 8, v);
+      store4(out + 12, v);
+    }
+#endif
+    std::fill_n(out, w, value);
     ++row;
   }
 }
@@ -120,9 +344,15 @@ constexpr FastPath kFastPaths[] = {
     {"srccopy_8888_8888", 0xCC, false, true, Format::rgb32, Format::rgb32, srccopy_8888_8888},
     {"transparent_8888_8888", 0xCC, true, true, Format::rgb32, Format::rgb32,
      transparent_8888_8888},
-    {"mono_to_8888", 0xCC, false, true, Format::mono, Format::rgb32, mono_to_8888},
+    {"mono_to_8888", 0xCC, false, true, Format::mono, Format::rgb32, op_mono_8888<Copy>},
     {"8888_to_mono", 0xCC, false, true, Format::rgb32, Format::mono, rgb32_to_mono},
     {"solid_8888", 0xF0, false, false, Format::rgb32, Format::rgb32, solid_8888},
+    {"srcand_8888_8888", 0x88, false, true, Format::rgb32, Format::rgb32, op_8888_8888<And>},
+    {"srcpaint_8888_8888", 0xEE, false, true, Format::rgb32, Format::rgb32, op_8888_8888<Or>},
+    {"srcand_mono_8888", 0x88, false, true, Format::mono, Format::rgb32, op_mono_8888<And>},
+    {"srcpaint_mono_8888", 0xEE, false, true, Format::mono, Format::rgb32, op_mono_8888<Or>},
+    {"dstinvert_8888", 0x55, false, false, Format::rgb32, Format::rgb32, dstinvert_8888},
+    {"dstinvert_mono", 0x55, false, false, Format::mono, Format::mono, dstinvert_mono},
 };
 
 const FastPath* findFastPath(const BlitJob& job) {

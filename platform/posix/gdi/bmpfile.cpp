@@ -3,6 +3,7 @@
 #include "dib.h"
 #include "objects.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <new>
@@ -14,6 +15,7 @@ namespace {
 
 // A file bigger than the largest bitmap plus its headers cannot be a bitmap we accept.
 constexpr std::int64_t kMaxFileBytes = kMaxBitmapBytes + (std::int64_t(1) << 20);
+constexpr std::int64_t kMaxLoadedPixels = std::int64_t(1) << 26;
 
 bool readFile(LPCWSTR name, std::vector<std::uint8_t>& out) {
   HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -55,6 +57,9 @@ bool parseBmp(const std::vector<std::uint8_t>& file, Decoded& d) {
   if (!readDibFormat(info, file.size() - kFileHeader, DIB_RGB_COLORS, nullptr, d.format))
     return false;
   const DibFormat& f = d.format;
+  // Decoding goes through a 32-bit copy of the whole image before the bitmap is made: pictures
+  // above the OLE loader's limit (64 megapixels) are refused before either is allocated.
+  if (std::int64_t(f.width) * std::llabs(std::int64_t(f.height)) > kMaxLoadedPixels) return false;
   std::size_t offset = u32(file.data() + 10);
   if (offset == 0) offset = kFileHeader + f.headerBytes;
   if (offset < kFileHeader + u32(info) || offset >= file.size()) return false;

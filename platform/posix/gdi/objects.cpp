@@ -18,6 +18,7 @@ struct Table {
   std::vector<std::uint32_t> free;
   DWORD counted = 0;
   std::vector<std::unique_ptr<DeviceContext>> dcPool;
+  std::vector<std::unique_ptr<Bitmap>> bitmapPool;
 };
 
 Table& table() {
@@ -27,6 +28,7 @@ Table& table() {
 
 constexpr unsigned kGenerationBits = 16;
 constexpr std::size_t kDcPoolLimit = 64;
+constexpr std::size_t kBitmapPoolLimit = 64;
 
 HGDIOBJ handleFor(std::uint32_t index, std::uint16_t generation) {
   return reinterpret_cast<HGDIOBJ>((std::uintptr_t(index) + 1) << kGenerationBits | generation);
@@ -86,6 +88,14 @@ std::unique_ptr<DeviceContext> newDeviceContext() {
   return dc;
 }
 
+std::unique_ptr<Bitmap> newBitmapRecord() {
+  Table& t = table();
+  if (t.bitmapPool.empty()) return std::make_unique<Bitmap>();
+  std::unique_ptr<Bitmap> b = std::move(t.bitmapPool.back());
+  t.bitmapPool.pop_back();
+  return b;
+}
+
 void destroy(Object* object) {
   Slot* s = slotFor(object->handle);
   if (!s) return;
@@ -105,6 +115,19 @@ void destroy(Object* object) {
     dc->references = 0;
     dc->handle = nullptr;
     t.dcPool.emplace_back(dc);
+  } else if (owned->kind == Kind::bitmap && t.bitmapPool.size() < kBitmapPoolLimit) {
+    auto* b = static_cast<Bitmap*>(owned.release());
+    b->memory.reset();  // the pixels go back to their own free list
+    b->surface = Surface{};
+    b->bits = nullptr;
+    b->stride = 0;
+    b->dibSection = false;
+    b->dibHeader = BITMAPINFOHEADER{};
+    b->selectedIn = nullptr;
+    b->deletePending = false;
+    b->references = 0;
+    b->handle = nullptr;
+    t.bitmapPool.emplace_back(b);
   }
 }
 

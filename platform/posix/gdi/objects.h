@@ -33,14 +33,23 @@ struct Object {
   int references = 0;          // selections in DC states, current and saved
 };
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
+// Pixel memory of bitmaps (pixel_memory.cpp). Blocks of bitmap sizes up to kMaxPooledPixels
+// go back to a bounded free list per size class when their bitmap goes, so that a bitmap made
+// and deleted on every frame reaches the heap only the first time; bigger blocks are mapped on
+// their own (huge pages where the kernel allows them) and unmapped at once.
+struct PixelDeleter {
+  std::size_t capacity = 0;  // bytes of the block, at least what was asked
+  void operator()(std::uint8_t* p) const;
 };
+using PixelMemory = std::unique_ptr<std::uint8_t, PixelDeleter>;
+constexpr std::size_t kMaxPooledPixels = std::size_t(2) << 20;
+// `bytes` of zeroed memory; null when memory runs out.
+PixelMemory takePixelMemory(std::size_t bytes);
 
 struct Bitmap : Object {
   Bitmap() : Object(Kind::bitmap) {}
   Surface surface;
-  std::unique_ptr<std::uint8_t, FreeDeleter> memory;
+  PixelMemory memory;
   std::uint8_t* bits = nullptr;  // first byte in memory order (bmBits)
   int stride = 0;                // bytes per row in memory
   bool dibSection = false;
@@ -135,6 +144,8 @@ DeviceContext* lookupDC(HDC hdc);
 // A memory DC for CreateCompatibleDC: reused storage when there is some, so that making and
 // deleting a DC per frame allocates nothing.
 std::unique_ptr<DeviceContext> newDeviceContext();
+// A blank bitmap record, reused storage when there is some (as newDeviceContext).
+std::unique_ptr<Bitmap> newBitmapRecord();
 // Frees the object now (references must be 0) and its handle.
 void destroy(Object* object);
 // Selection bookkeeping; dropping the last reference of a pending object destroys it.

@@ -18,6 +18,7 @@ struct Screen {
   bool detected = false;
   SIZE detectedSize{1920, 1080};
   SIZE overridden{0, 0};
+  int bitsPerPixel = 32;  // what the display reports; our pixels stay 32-bit whatever it says
   std::unique_ptr<Bitmap> desktop;
 };
 
@@ -150,6 +151,12 @@ void setScreenSize(int width, int height) {
 
 void forceGeneralBlitPath(bool force) { qvwin::gdi::setGeneralPathForced(force); }
 
+void setDisplayBitDepth(int bits) {
+  using namespace qvwin::gdi;
+  Guard guard(gdiMutex());
+  screen().bitsPerPixel = bits == 16 ? 16 : 32;
+}
+
 }  // namespace qvtest
 
 using namespace qvwin::gdi;
@@ -175,7 +182,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case VERTRES:
       return size.cy;
     case BITSPIXEL:
-      return 32;
+      return screen().bitsPerPixel;
     case PLANES:
       return 1;
     case NUMCOLORS:

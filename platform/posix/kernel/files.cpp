@@ -185,6 +185,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
       directory = true;
       break;
     }
+    // FIFOs, sockets and devices hold no file content: reading one could block or never end.
+    if (exists && !S_ISREG(st.st_mode) && (dwDesiredAccess & kDataAccess)) return fail(ERROR_ACCESS_DENIED);
     if (exists && isReadOnly(st) && ((dwDesiredAccess & GENERIC_WRITE) || truncates)) return fail(ERROR_ACCESS_DENIED);
     if (!exists && !mayCreate) return fail(notFoundError(path));
     fd = openPosix(path, dwDesiredAccess, !exists, mode);
@@ -202,6 +204,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     int err = errno;
     close(fd);
     return fail(errorFromErrno(err));
+  }
+  // Replaced by a FIFO or a device between the check and the open.
+  if (!directory && !S_ISREG(st.st_mode) && (dwDesiredAccess & kDataAccess)) {
+    close(fd);
+    return fail(ERROR_ACCESS_DENIED);
   }
   auto file = std::make_shared<FileObject>(fd, directory ? (dwDesiredAccess & ~GENERIC_WRITE) : dwDesiredAccess, directory);
   {

@@ -33,17 +33,41 @@ gdi::PixelSurface pixelsOf(const display::Frame& f, WindowDC& record) {
 
 const RECT kNothing{0, 0, 0, 0};
 
+// Lock held: records of closed DCs, kept so that a frame's BeginPaint and EndPaint reach the
+// heap only for the first few DCs of the process.
+std::vector<std::shared_ptr<WindowDC>>& spareRecords() {
+  static auto* spares = new std::vector<std::shared_ptr<WindowDC>>;
+  return *spares;
+}
+constexpr std::size_t kMaxSpareRecords = 8;
+
+std::shared_ptr<WindowDC> takeRecordLocked() {
+  auto& spares = spareRecords();
+  if (spares.empty()) return std::make_shared<WindowDC>();
+  std::shared_ptr<WindowDC> record = std::move(spares.back());
+  spares.pop_back();
+  record->hdc = nullptr;
+  record->changed = false;
+  record->dirty = RECT{};
+  return record;
+}
+
+void giveBackRecordLocked(std::shared_ptr<WindowDC> record) {
+  auto& spares = spareRecords();
+  if (spares.size() < kMaxSpareRecords && record.use_count() == 1) spares.push_back(std::move(record));
+}
+
 }  // namespace
 
 HDC openWindowDC(HWND hwnd, const RECT* clip) {
-  auto record = std::make_shared<WindowDC>();
-  record->window = hwnd;
   std::lock_guard<std::mutex> guard(state().lock);
   Window* w = find(hwnd);
   if (!w || !w->surface) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  std::shared_ptr<WindowDC> record = takeRecordLocked();
+  record->window = hwnd;
   display::Frame f = display::backend().frame(w->surface);
   bool empty = !f.pixels || f.width <= 0 || f.height <= 0;
   WindowDC* raw = record.get();
@@ -80,13 +104,15 @@ bool closeWindowDC(HWND hwnd, HDC hdc) {
   }
   DeleteDC(hdc);
   RECT dirty;
+  bool changed;
   {
     std::lock_guard<std::mutex> g(record->lock);
-    if (!record->changed) return true;
+    changed = record->changed;
     dirty = record->dirty;
   }
   std::lock_guard<std::mutex> guard(state().lock);
-  if (Window* w = find(hwnd); w && w->surface) display::backend().present(w->surface, dirty);
+  if (Window* w = find(hwnd); changed && w && w->surface) display::backend().present(w->surface, dirty);
+  giveBackRecordLocked(std::move(record));
   return true;
 }
 

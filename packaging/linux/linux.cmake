@@ -1,0 +1,58 @@
+# make install on Linux, under CMAKE_INSTALL_PREFIX (make install PREFIX=...) and DESTDIR.
+# The program and its samples share one folder: the program's folder is the default base folder.
+set(QV_PROGRAM_DIR lib/qvScreenSaver)
+# Debian's xscreensaver runs hacks from /usr/libexec/xscreensaver and reads their descriptions
+# from /usr/share/xscreensaver/config; under another prefix the link in bin/ puts the program
+# on the PATH, where XScreenSaver also looks.
+set(QV_HACK_DIR libexec/xscreensaver CACHE STRING "XScreenSaver's hack folder, under the prefix")
+set(QV_HACK_CONFIG_DIR share/xscreensaver/config CACHE STRING
+    "XScreenSaver's hack descriptions, under the prefix")
+
+install(TARGETS qvScreenSaver RUNTIME DESTINATION ${QV_PROGRAM_DIR})
+install(FILES ${QV_SAMPLE_FILES} DESTINATION ${QV_PROGRAM_DIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/qvScreenSaver.xml DESTINATION ${QV_HACK_CONFIG_DIR})
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/qvScreenSaver-${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME qvScreenSaver.png)
+endforeach()
+
+# The links, the desktop entry and the man page name the installed program, so they are made
+# at install time, when the final prefix is known (cmake --install --prefix, CPack).
+set(QV_LINUX_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+set(QV_STAGED ${CMAKE_CURRENT_BINARY_DIR}/staged)
+install(CODE "
+  set(QV_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_DIR}/qvScreenSaver\")
+  set(QV_PROGRAM_DIR \"\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_DIR}\")
+  set(PROJECT_VERSION ${PROJECT_VERSION})
+  configure_file(${QV_LINUX_TEMPLATES}/qvScreenSaver.desktop.in ${QV_STAGED}/qvScreenSaver.desktop @ONLY)
+  configure_file(${QV_LINUX_TEMPLATES}/qvScreenSaver.6.in ${QV_STAGED}/qvScreenSaver.6 @ONLY)
+  set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  foreach(folder ${QV_HACK_DIR} bin)
+    file(MAKE_DIRECTORY \"\${root}/\${folder}\")
+    # Relative, so that the tree still works when DESTDIR is a staging folder.
+    file(RELATIVE_PATH target \"\${root}/\${folder}\" \"\${root}/${QV_PROGRAM_DIR}/qvScreenSaver\")
+    message(STATUS \"Linking: \${root}/\${folder}/qvScreenSaver -> \${target}\")
+    file(REMOVE \"\${root}/\${folder}/qvScreenSaver\")
+    file(CREATE_LINK \"\${target}\" \"\${root}/\${folder}/qvScreenSaver\" SYMBOLIC)
+  endforeach()
+")
+install(FILES ${QV_STAGED}/qvScreenSaver.desktop DESTINATION share/applications)
+install(FILES ${QV_STAGED}/qvScreenSaver.6 DESTINATION share/man/man6)
+
+# The .deb: make package (or cpack in the Linux tree). The install runs with DESTDIR, so the
+# links and paths above are those of /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_NAME qvscreensaver)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qvScreenSaver team <qvscreensaver@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# CPack puts the summary first and indents these lines.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Up to twenty images drift over a dark, slowly changing background, with three
+motion laws and depth scaling. The Linux build of a Windows screen saver,
+usable as an XScreenSaver hack, with its own settings dialog.")
+set(CPACK_STRIP_FILES ON)

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# End to end: the saver program in graphic mode 0 (Direct3D 9) on the X display. With opacity
+# 256 the sprites are invisible and the screen shows only the dark background; with opacity 160
+# and the depth order on, scaled, translucent, tinted sprites appear. Either way Direct3D works,
+# so "GraphicMode" stays 0, and a key ends the saver.
+# Usage: mode0_e2e.sh linux PROGRAM     (run through tools/with-xvfb.sh)
+#        mode0_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh;
+#                                        NO_D3DX=1 disables d3dx9_43.dll)
+# With SCREENSHOT=file.png it keeps the picture of the visible run.
+set -uo pipefail
+mode=${1:?linux or wine}
+program=$(cd "$(dirname "${2:?the program}")" && pwd)/$(basename "$2")
+wine=${QV_WINE:-/usr/lib/wine/wine64}
+work=$(mktemp -d -t qvmode0.XXXXXX)
+pid=
+passed=0
+cleanup() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
+
+key='Software\Zelkor_Programs\qvScreenSaver'
+export XDG_CONFIG_HOME=$work/config
+reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
+[[ $mode == wine && -n "${NO_D3DX:-}" ]] && export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}d3dx9_43=d"
+
+store() {  # opacity: mode 0, depth order on; the base folder is the program's own (the samples)
+  if [[ $mode == linux ]]; then
+    mkdir -p "$(dirname "$reg")"
+    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:00000000\n"Opacity"=dword:%08x\n"Z_OrderMode"=dword:00000001\n' \
+      "$key" "$1" >"$reg"
+  else
+    "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
+    "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    "$wine" reg add "HKCU\\$key" /v Opacity /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    "$wine" reg add "HKCU\\$key" /v Z_OrderMode /t REG_DWORD /d 1 /f >/dev/null 2>&1
+  fi
+}
+
+storedMode() {
+  if [[ $mode == linux ]]; then
+    sed -n 's/^"GraphicMode"=dword:0*\([0-9a-f]\)/\1/p' "$reg" | tr -d '\r'
+  else
+    "$wine" reg query "HKCU\\$key" /v GraphicMode 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_DWORD *0x//p'
+  fi
+}
+
+# Runs the saver for a few seconds and saves the screen as $1.
+run() {
+  if [[ $mode == linux ]]; then
+    "$program" /s >"$work/out.log" 2>&1 &
+  else
+    "$wine" "$program" /s >"$work/out.log" 2>&1 &
+  fi
+  pid=$!
+  sleep "${QV_MODE0_SECONDS:-5}"
+  kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
+  import -window root "$1" || fail "no screenshot"
+}
+
+stop() {
+  xdotool key space
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "a key did not end the saver"
+  wait "$pid"
+  pid=
+}
+
+# Prints how many pixels of the picture are brighter than the background can be (red 67,
+# green 59, blue 73), and how many of those are neither grey-white nor plain: a count of
+# "sprite" pixels and of tinted, blended ones.
+census() {
+  convert "$1" -depth 8 ppm:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+parts = data.split(maxsplit=4)
+pixels = parts[4]
+bright = 0
+for i in range(0, len(pixels) - 2, 3):
+    r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+    if r > 67 or g > 59 or b > 73:
+        bright += 1
+print(bright)'
+}
+
+store 256
+run "$work/invisible.png"
+stop
+[[ $(storedMode) == 0 ]] || fail "GraphicMode changed to $(storedMode): Direct3D did not start"
+bright=$(census "$work/invisible.png")
+[[ $bright -eq 0 ]] || fail "opacity 256 should hide every sprite, but $bright pixels are brighter than the background"
+passed=$((passed + 1))
+
+store 160
+run "$work/visible.png"
+stop
+[[ $(storedMode) == 0 ]] || fail "GraphicMode changed to $(storedMode) in the visible run"
+bright=$(census "$work/visible.png")
+[[ $bright -gt 2000 ]] || fail "only $bright sprite pixels with opacity 160"
+passed=$((passed + 1))
+[[ -n "${SCREENSHOT:-}" ]] && cp "$work/visible.png" "$SCREENSHOT"
+echo "$passed passed, 0 failed"

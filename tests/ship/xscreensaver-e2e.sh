@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# End to end with Debian's xscreensaver, on the display given by $DISPLAY (tools/with-xvfb.sh):
+# the Linux tree installed into a temporary DESTDIR (with --deb: its .deb, made by CPack and
+# unpacked there), a temporary HOME whose .xscreensaver names the installed hack,
+# xscreensaver-command -activate runs it in XScreenSaver's window (the screen shows the sprites),
+# -deactivate ends it (the process exits).
+# With --fps the hack runs with --fps and the bottom-left corner must show the overlay's text.
+# Usage: xscreensaver-e2e.sh BUILD_TREE [--deb] [--fps]
+set -euo pipefail
+tree=${1:?usage: $0 BUILD_TREE [--deb] [--fps]}
+shift
+deb=0 fps=
+for option in "$@"; do
+  case "$option" in
+    --deb) deb=1 ;;
+    --fps) fps=--fps ;;
+    *) echo "unknown option: $option" >&2; exit 2 ;;
+  esac
+done
+[[ -n "${DISPLAY:-}" ]] || { echo "FAIL: no DISPLAY"; exit 1; }
+for tool in xscreensaver xscreensaver-command xwd convert; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/deps.sh test)"; exit 1; }
+done
+
+work=$(mktemp -d -t qvxss.XXXXXX)
+xss=
+cleanup() {
+  xscreensaver-command -exit >/dev/null 2>&1 || true
+  if [[ -n "$xss" ]]; then
+    kill "$xss" 2>/dev/null || true
+    wait "$xss" 2>/dev/null || true
+  fi
+  [[ -n "${hack_pid:-}" ]] && kill "$hack_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [[ -f "$work/home/xscreensaver.log" ]] && tail -20 "$work/home/xscreensaver.log"; exit 1; }
+
+if [[ $deb -eq 1 ]]; then
+  (cd "$tree" && cpack -G DEB -B "$work/deb") >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cpack -G DEB"; }
+  package=$(ls "$work"/deb/*.deb)
+  dpkg-deb -x "$package" "$work/root" || fail "dpkg-deb -x $package"
+  echo "unpacked $(basename "$package")"
+else
+  DESTDIR="$work/root" cmake --install "$tree" --prefix /usr >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install"; }
+fi
+hack="$work/root/usr/libexec/xscreensaver/qvScreenSaver"
+program="$work/root/usr/lib/qvScreenSaver/qvScreenSaver"
+[[ -L "$hack" && -x "$hack" ]] || fail "no hack link at $hack"
+
+# XScreenSaver refuses to launch hacks as root: then everything runs as nobody.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+fi
+# The package's hack by its bare name, as the README has users write it: XScreenSaver looks in
+# its hack folder (here the unpacked one, on the PATH) and on the PATH.
+command=$hack
+search=$PATH
+if [[ $deb -eq 1 ]]; then
+  command=qvScreenSaver
+  search="$work/root/usr/libexec/xscreensaver:$PATH"
+fi
+mkdir -p "$work/home"
+cat >"$work/home/.xscreensaver" <<CONFIG
+mode:		one
+selected:	0
+timeout:	0:30:00
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+programs:	"qvScreenSaver" $command --root $fps \\n
+CONFIG
+[[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$work/home"
+
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" PATH="$search" \
+  "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/home/xscreensaver.log" 2>&1 &
+xss=$!
+for _ in $(seq 100); do
+  xscreensaver-command -time >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xscreensaver-command -time >/dev/null 2>&1 || fail "xscreensaver did not start"
+
+# The hack's process: the one whose program is the installed file.
+hack_process() {
+  local p
+  for p in /proc/[0-9]*; do
+    [[ "$(readlink "$p/exe" 2>/dev/null)" == "$program" ]] && { echo "${p#/proc/}"; return 0; }
+  done
+  return 1
+}
+
+xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
+hack_pid=
+for _ in $(seq 100); do
+  hack_pid=$(hack_process) && break
+  sleep 0.1
+done
+[[ -n "$hack_pid" ]] || fail "XScreenSaver did not start the hack"
+tr '\0' '\n' <"/proc/$hack_pid/environ" | grep -q '^XSCREENSAVER_WINDOW=' ||
+  fail "the hack was not given XScreenSaver's window"
+
+# XScreenSaver's window covers the screen: sprites on it mean the hack draws there.
+sprites=0
+for _ in $(seq 60); do
+  sleep 0.25
+  xwd -root -silent | convert xwd:- "$work/screen.png"
+  sprites=$("$(dirname "$0")/sprite-pixels.sh" "$work/screen.png")
+  [[ $sprites -gt 5000 ]] && break
+done
+[[ $sprites -gt 5000 ]] || fail "no sprites on the screen ($sprites pixels off the background)"
+echo "sprites on XScreenSaver's window: $sprites pixels off the background"
+
+if [[ "$fps" == --fps ]]; then
+  # The overlay's white text in the bottom-left corner (where the hack's window starts at 0,0).
+  size=$(convert "$work/screen.png" -format '%w %h' info:)
+  height=${size#* }
+  white=$(convert "$work/screen.png" -crop "240x90+0+$((height - 90))" -format %c histogram:info:- |
+    awk -F'[(,)]' '$2 == 255 && $3 == 255 && $4 == 255 { s += $1 } END { print s + 0 }')
+  [[ $white -gt 100 ]] || fail "no frame-rate text in the bottom-left corner ($white white pixels)"
+  echo "frame-rate text: $white white pixels"
+fi
+
+xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
+for _ in $(seq 100); do
+  [[ -d "/proc/$hack_pid" && "$(readlink "/proc/$hack_pid/exe" 2>/dev/null)" == "$program" ]] || break
+  sleep 0.1
+done
+if [[ -d "/proc/$hack_pid" && "$(readlink "/proc/$hack_pid/exe" 2>/dev/null)" == "$program" ]]; then
+  fail "the hack is still running after -deactivate"
+fi
+hack_pid=
+echo "PASS: XScreenSaver ran the hack of the $([[ $deb -eq 1 ]] && echo .deb || echo install)${fps:+ with $fps} and ended it"
