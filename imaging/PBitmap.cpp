@@ -2,7 +2,9 @@
 // copying, capturing and drawing.
 #include "imaging/PBitmap.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "files/PFile.h"
 #include "imaging/buttonFace.h"
@@ -68,6 +70,43 @@ SIZE himetricToPixels(HDC dc, OLE_XSIZE_HIMETRIC width, OLE_YSIZE_HIMETRIC heigh
 bool pictureHimetricSize(IPicture* picture, OLE_XSIZE_HIMETRIC& width,
                          OLE_YSIZE_HIMETRIC& height) {
   return SUCCEEDED(picture->get_Width(&width)) && SUCCEEDED(picture->get_Height(&height));
+}
+
+// The fourth byte of a 32-bit pixel is not part of its colour, but files and decoders may fill
+// it (Wine's JPEG reader writes 0xFF there) and TransparentBlt compares it with the key (Wine's
+// onto DIBs, ours onto every bitmap), so nothing would be transparent. Cleared once at load,
+// in bands to bound the memory taken.
+void clearUnusedBytes(HBITMAP bitmap) {
+  BITMAP description{};
+  if (!GetObjectW(bitmap, sizeof description, &description) || description.bmBitsPixel != 32)
+    return;
+  const LONG width = description.bmWidth;
+  const LONG height = description.bmHeight < 0 ? -description.bmHeight : description.bmHeight;
+  if (width <= 0 || height <= 0) return;
+  const LONG band = std::max<LONG>(1, (LONG(1) << 18) / width);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(std::min(band, height)));
+  HDC screen = GetDC(nullptr);
+  if (!screen) return;
+  for (LONG start = 0; start < height; start += band) {
+    const UINT lines = UINT(std::min(band, height - start));
+    if (GetDIBits(screen, bitmap, UINT(start), lines, pixels.data(), &info, DIB_RGB_COLORS) !=
+        int(lines))
+      break;
+    const std::size_t count = std::size_t(width) * lines;
+    bool dirty = false;
+    for (std::size_t i = 0; i < count; ++i) dirty |= (pixels[i] >> 24) != 0;
+    if (!dirty) continue;
+    for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFF;
+    SetDIBits(screen, bitmap, UINT(start), lines, pixels.data(), &info, DIB_RGB_COLORS);
+  }
+  ReleaseDC(nullptr, screen);
 }
 
 // A loaded picture as a bitmap compatible with the screen: a bitmap picture copied, a metafile
@@ -250,7 +289,10 @@ void PBitmap::load(LPCWSTR fileName) {
   if (!fileName) return;
   handle = static_cast<HBITMAP>(LoadImageW(nullptr, fileName, IMAGE_BITMAP, 0, 0,
                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-  if (handle) return;
+  if (handle) {
+    clearUnusedBytes(handle);
+    return;
+  }
   WCHAR fullPath[MAX_PATH];
   DWORD length = GetFullPathNameW(fileName, MAX_PATH, fullPath, nullptr);
   if (length == 0 || length >= MAX_PATH) return;
@@ -259,6 +301,7 @@ void PBitmap::load(LPCWSTR fileName) {
   IPicture* picture = nullptr;
   if (pbitmap::loadPictureFile(fullPath, &picture)) {
     handle = bitmapFromPicture(picture, fileName);
+    if (handle) clearUnusedBytes(handle);
     // Released while COM is still initialised, not after.
     picture->Release();
   }

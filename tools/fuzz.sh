@@ -13,7 +13,6 @@ if [[ ! -f "$tree/build.ninja" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF >/dev/null || exit 1
 fi
-mapfile -t lines <"$tree/fuzz/seeds.txt" 2>/dev/null || true
 if [[ $# -gt 0 ]]; then harnesses=("$@"); else harnesses=(definitions bmp picture metafile registry); fi
 cmake --build "$tree" --parallel "$(nproc)" --target "${harnesses[@]/#/fuzz_}" || exit 1
 mapfile -t lines <"$tree/fuzz/seeds.txt"
@@ -38,10 +37,12 @@ for harness in "${harnesses[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   log="$tree/$harness.log"
   echo "==== fuzz_$harness: ${seconds} s"
-  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding.
+  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding. One
+  # input may take up to two minutes: a tiny RLE file can rightly claim an image at the 64-megapixel
+  # limit, whose 256 MB took 29 s to decode under the sanitizers on this machine.
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$tree/fuzz/fuzz_$harness" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 \
+    "$tree/fuzz/fuzz_$harness" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=120 \
     -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
     >"$log" 2>&1
   status=$?

@@ -8,6 +8,11 @@ encoders are written out here for that reason. Every sprite is 128 x 128 on the 
 pixels are transparent and keep magenta as their colour; the icon stores them as transparent
 black, as icons do, because some players treat icon pixels as premultiplied by their alpha.
 
+The JPEG is the exception: lossy coding leaves pixels near, not equal to, the key beside the
+figure, which the saver cannot key out. Its key is a dark grey near the saver's background, so
+those pixels do not show; grey has no chroma, so with 4:4:4 sampling at quality 100 every flat
+8 x 8 block of it decodes to exactly that grey in any decoder.
+
 Usage: tools/make-samples.py [output folder]   (default: samples/ beside tools/)
 """
 
@@ -19,6 +24,7 @@ import zlib
 
 SIZE = 128
 KEY = (255, 0, 255)
+JPEG_KEY = (32, 32, 32)
 
 
 # ---- Drawing --------------------------------------------------------------------------------
@@ -115,7 +121,7 @@ def heart():
 
 
 def moon():
-    c = Canvas(SIZE, SIZE, KEY)
+    c = Canvas(SIZE, SIZE, JPEG_KEY)
     outer, bite = disc(60, 64, 54), disc(92, 46, 44)
     c.paint(lambda x, y: outer(x, y) and not bite(x, y), (250, 230, 140))
     c.paint(disc(34, 70, 8), (215, 195, 110))

@@ -112,5 +112,7 @@ struct D3DFailures {
 void setD3DFailures(const D3DFailures& failures);
 // While set, every draw takes the device's general triangle path instead of its fast paths.
 void forceD3DGeneralPath(bool force);
+// While set, the device's fast paths keep to their SSE2 loops on processors with AVX2.
+void forceD3DBaselineSimd(bool force);
 
 }  // namespace qvtest

@@ -31,6 +31,7 @@ struct Quad {
   D3DCOLOR tint;
   bool blend;
   DWORD cull;
+  DWORD addressU, addressV;
 };
 
 class FastPathTest : public D3D9Test {
@@ -43,6 +44,7 @@ class FastPathTest : public D3D9Test {
   }
   void TearDown() override {
     qvtest::forceD3DGeneralPath(false);
+    qvtest::forceD3DBaselineSimd(false);
     if (device) {
       EXPECT_EQ(device->Release(), 0u);
     }
@@ -58,11 +60,15 @@ class FastPathTest : public D3D9Test {
     for (const Quad& q : quads) {
       device->SetRenderState(D3DRS_ALPHABLENDENABLE, q.blend);
       device->SetRenderState(D3DRS_CULLMODE, q.cull);
+      device->SetSamplerState(0, D3DSAMP_ADDRESSU, q.addressU);
+      device->SetSamplerState(0, D3DSAMP_ADDRESSV, q.addressV);
       device->SetTexture(0, q.texture);
       drawQuad(device, q.x, q.y, q.width, q.height, q.tint, q.u, q.v);
     }
     device->EndScene();
     device->SetTexture(0, nullptr);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     D3DVIEWPORT9 whole{0, 0, kSize, kSize, 0, 1};
     device->SetViewport(&whole);
     return readBackBuffer(device);
@@ -98,6 +104,11 @@ TEST_F(FastPathTest, SeededRandomQuadsMatchTheGeneralPath) {
       q.tint = 0xFF000000u | r.byte() << 16 | r.byte() << 8 | r.byte();
       q.blend = r.chance(80);
       q.cull = r.chance(80) ? D3DCULL_CCW : D3DCULL_NONE;
+      // Mirroring reads texel columns out of order, which the fast path must follow.
+      static const DWORD kModes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                                     D3DTADDRESS_MIRRORONCE};
+      q.addressU = r.chance(60) ? DWORD(D3DTADDRESS_WRAP) : kModes[r.range(0, 3)];
+      q.addressV = r.chance(60) ? DWORD(D3DTADDRESS_WRAP) : kModes[r.range(0, 3)];
       quads.push_back(q);
     }
     D3DVIEWPORT9 viewport{0, 0, kSize, kSize, 0, 1};
@@ -109,14 +120,19 @@ TEST_F(FastPathTest, SeededRandomQuadsMatchTheGeneralPath) {
     }
     const D3DCOLOR background = r.byte() << 16 | r.byte() << 8 | r.byte();
 
-    qvtest::forceD3DGeneralPath(false);
-    Pixels fast = render(quads, background, viewport);
     qvtest::forceD3DGeneralPath(true);
     Pixels general = render(quads, background, viewport);
-    ASSERT_EQ(fast.data.size(), general.data.size());
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        ASSERT_EQ(fast.at(x, y), general.at(x, y)) << "seed " << seed << " at " << x << "," << y;
+    qvtest::forceD3DGeneralPath(false);
+    // The fast path's widest loops that the processor has, and its SSE2 loops.
+    for (bool baseline : {false, true}) {
+      qvtest::forceD3DBaselineSimd(baseline);
+      Pixels fast = render(quads, background, viewport);
+      ASSERT_EQ(fast.data.size(), general.data.size());
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+          ASSERT_EQ(fast.at(x, y), general.at(x, y))
+              << "seed " << seed << (baseline ? " (SSE2)" : "") << " at " << x << "," << y;
+    }
     for (IDirect3DTexture9* t : textures) t->Release();
   }
 }

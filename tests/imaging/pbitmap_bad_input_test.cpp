@@ -160,8 +160,10 @@ std::vector<BadFile> badFiles() {
       {"BMP: 100000 x 100000 pixels claimed", TEXT("d.bmp"), bmp(100000, 100000, 24, 64)},
       {"BMP: a negative width", TEXT("e.bmp"), bmp(-4, 4, 24, 48)},
       {"BMP: 7 bits per pixel", TEXT("f.bmp"), bmp(4, 4, 7, 64)},
+      // Wine's LoadImageW reads the pixels past the end of the mapped file: whether that
+      // faults depends on what lies beyond the mapping.
       {"BMP: pixels beyond the end of the file", TEXT("g.bmp"),
-       bmp(4, 4, 24, 48, BI_RGB, 0, 100000), OnWindows::loads},
+       bmp(4, 4, 24, 48, BI_RGB, 0, 100000), OnWindows::crashes},
       {"BMP: a colour table past the end", TEXT("h.bmp"), bmp(4, 4, 8, 0, BI_RGB, 256),
        OnWindows::loads},
       {"PNG: the signature only", TEXT("a.png"), cut(sample(TEXT("heart.png")), 8)},

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t kMagenta = rgbPixel(255, 0, 255);
+// The JPEG's key is dark grey: lossy coding leaves near-key pixels beside the figure.
+constexpr std::uint32_t kJpegKey = rgbPixel(32, 32, 32);
 
 // Wine's IPicture::Render places a metafile in a DC under MM_HIMETRIC as if the destination
 // were in device units, so the picture lands outside the bitmap; our layer honours the DC's
@@ -35,6 +37,7 @@ struct SampleCase {
   int tolerance;  // per channel: JPEG is lossy
   bool iconOnWindows;
   std::vector<Point> figure;
+  std::uint32_t key = kMagenta;  // in both left corners
 };
 
 bool closeTo(std::uint32_t a, std::uint32_t b, int tolerance) {
@@ -73,7 +76,8 @@ const std::vector<SampleCase>& samples() {
       {TEXT("heart.png"), 0, false,
        {{64, 70, rgbPixel(220, 30, 60)}, {40, 38, rgbPixel(255, 200, 210)}, {64, 4, kMagenta}}},
       {TEXT("moon.jpg"), 4, false,
-       {{30, 90, rgbPixel(250, 230, 140)}, {32, 66, rgbPixel(215, 195, 110)}, {64, 64, kMagenta}}},
+       {{30, 90, rgbPixel(250, 230, 140)}, {32, 66, rgbPixel(215, 195, 110)}, {64, 64, kJpegKey}},
+       kJpegKey},
       {TEXT("flower.gif"), 0, false,
        {{64, 56, rgbPixel(255, 215, 0)},
         {94, 56, rgbPixel(255, 110, 180)},
@@ -115,7 +119,7 @@ TEST_P(SampleLoading, HasItsSizeItsFigureAndTheKeyColourInBothLeftCorners) {
     }
     // Windows loads an icon as an icon, drawn on the button face; our layer decodes it as a
     // bitmap whose transparent pixels take the key colour.
-    std::uint32_t key = kMagenta;
+    std::uint32_t key = sample.key;
 #ifdef _WIN32
     if (sample.iconOnWindows) key = pixelOf(buttonFaceColor);
 #endif

@@ -21,6 +21,7 @@ struct Hooks {
   bool powerOfTwo = false;
   qvtest::D3DFailures failures;
   bool forceGeneral = false;
+  bool baselineSimd = false;
 };
 Hooks& hooks();
 

@@ -505,6 +505,7 @@ RasterState Device::rasterState() const {
   s.addressV = samplerStates_[0][D3DSAMP_ADDRESSV];
   s.borderColor = samplerStates_[0][D3DSAMP_BORDERCOLOR];
   s.forceGeneral = hooks().forceGeneral;
+  s.baselineSimd = hooks().baselineSimd;
   return s;
 }
 

@@ -15,6 +15,7 @@ int texelIndex(double c, int size, DWORD mode) {
   if (!(scaled < 1e15)) scaled = 1e15;
   std::int64_t i = std::int64_t(scaled);
   const std::int64_t n = size;
+  if (i >= 0 && i < n) return int(i);  // every mode maps the texture onto itself
   switch (mode) {
     case D3DTADDRESS_CLAMP:
       return int(std::clamp<std::int64_t>(i, 0, n - 1));

@@ -51,6 +51,7 @@ struct RasterState {
   D3DCOLOR borderColor = 0;
   const TextureView* texture = nullptr;  // null: the texture arguments read as opaque white
   bool forceGeneral = false;
+  bool baselineSimd = false;  // the fast path keeps to SSE2 where it could use AVX2
 };
 
 // A decoded vertex: screen position, 1/w, diffuse channels 0..255 (b, g, r, a) and the first

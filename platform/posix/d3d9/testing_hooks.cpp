@@ -19,4 +19,6 @@ void setD3DFailures(const D3DFailures& failures) { hooks().failures = failures; 
 
 void forceD3DGeneralPath(bool force) { hooks().forceGeneral = force; }
 
+void forceD3DBaselineSimd(bool force) { hooks().baselineSimd = force; }
+
 }  // namespace qvtest
