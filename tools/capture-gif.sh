@@ -48,13 +48,12 @@ for i in $(seq -w 1 "$frames"); do
 done
 RECORD
 # tools/with-xvfb.sh makes a 1280x720 screen; the recording wants its own size.
-display=$((150 + $$ % 50))
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+# shellcheck source=xvfb.sh
+source "$root/tools/xvfb.sh"
+qv_start_xvfb "${size}x24" $((150 + $$ % 50))
+xvfb=$qv_xvfb_pid
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
-DISPLAY=":$display" bash "$work/record.sh" "$work" "$frames" "$interval" "$program" "${args[@]}"
+DISPLAY=$qv_xvfb_display bash "$work/record.sh" "$work" "$frames" "$interval" "$program" "${args[@]}"
 
 # Delay in hundredths of a second; one shared palette keeps the file small and the colours
 # steady from frame to frame.

@@ -35,12 +35,11 @@ if [[ -n "${DISPLAY:-}" ]]; then
   exit 0
 fi
 
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-export DISPLAY=":$display"
+# shellcheck source=xvfb.sh
+source "$root/tools/xvfb.sh"
+qv_start_xvfb 1280x720x24 90
+xvfb=$qv_xvfb_pid
+export DISPLAY=$qv_xvfb_display
 if [[ "$target" == wine ]]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

@@ -55,6 +55,8 @@ summarise() {
        /^[0-9]+: \[  (PASSED|FAILED)  \]/ { split($0, part, ": "); line[part[1]] = substr($0, length(part[1]) + 3) }
        END { for (n in line) printf "%-24s %s\n", name[n], line[n] }' "$log" | sort
   grep -E 'tests passed, [0-9]+ tests failed out of' "$log" || echo "(no test ran)"
+  grep -E '^[[:space:]]+[0-9]+ - .+ \((Failed|Timeout|SEGFAULT|Subprocess aborted|Not Run|Exception)' "$log" |
+    sed 's/^[[:space:]]*/  failed: /'
 }
 summarise "Linux:" "$logs/linux.log"
 summarise "Linux end-to-end on Xvfb:" "$logs/linux-gui.log"

@@ -11,19 +11,10 @@ qv_stop_session() {
 }
 trap qv_stop_session EXIT
 
-# A display number that nobody holds.
-qv_display=90
-while [[ -e /tmp/.X11-unix/X$qv_display || -e /tmp/.X$qv_display-lock ]]; do
-  qv_display=$((qv_display + 1))
-done
-Xvfb ":$qv_display" -screen 0 1920x1080x24 -nolisten tcp >"$qv_session_dir/xvfb.log" 2>&1 &
-qv_xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -e /tmp/.X11-unix/X$qv_display ]] && break
-  sleep 0.1
-done
-
-export DISPLAY=":$qv_display"
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+qv_start_xvfb 1920x1080x24 90 || exit 1
+export DISPLAY=$qv_xvfb_display
 export WINEPREFIX="$qv_session_dir/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
@@ -32,3 +23,5 @@ mkdir -p "$WINEPREFIX"
 "$QV_WINE" wineboot -i >"$qv_session_dir/wineboot.log" 2>&1
 # Unmanaged windows: without a window manager Wine would wait two seconds on every hidden window.
 "$QV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A crashing program ends at once with its backtrace: the crash dialog would wait for a click.
+"$QV_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1

@@ -58,6 +58,7 @@ fi
 
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.
+echo "screenshot of $DISPLAY: $(identify -format '%wx%h' "$shot" 2>/dev/null)"
 convert "$shot" -depth 8 rgb:"$work/shot.rgb" || fail "cannot read the screenshot"
 python3 - "$work/shot.rgb" <<'PY' || fail "the picture does not show sprites over the background"
 import sys

@@ -15,6 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+# shellcheck source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Unique colours on the screen.
@@ -109,12 +111,12 @@ echo "|---|---|---|---|"
 # The X server killed under the saver: its own Xvfb, killed with SIGKILL, in each mode.
 for mode in 2 1 0; do
   settings "xkill-$mode" "\"Path\"=\"$images\"" '"File"="qvScreenSaver.txt"' "\"GraphicMode\"=dword:0000000$mode"
-  display=$((160 + $$ % 40))
-  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
-  (cd "$work" && ulimit -c unlimited && exec env DISPLAY=":$display" "$saver" /s) >"$work/saver.log" 2>&1 &
+  if ! qv_start_xvfb 640x480x24 $((160 + $$ % 40)); then
+    row "X server killed under the saver (/s, mode $mode)" "exit 0, no core file" "no Xvfb"
+    continue
+  fi
+  xvfb=$qv_xvfb_pid
+  (cd "$work" && ulimit -c unlimited && exec env DISPLAY="$qv_xvfb_display" "$saver" /s) >"$work/saver.log" 2>&1 &
   running=$!
   sleep 1.5
   kill -KILL "$xvfb"
