@@ -26,6 +26,11 @@ install(CODE "
   set(PROJECT_VERSION ${PROJECT_VERSION})
   configure_file(${QV_LINUX_TEMPLATES}/qvScreenSaver.desktop.in ${QV_STAGED}/qvScreenSaver.desktop @ONLY)
   configure_file(${QV_LINUX_TEMPLATES}/qvScreenSaver.6.in ${QV_STAGED}/qvScreenSaver.6 @ONLY)
+  # Compressed as Debian's man pages are; -n keeps the package reproducible.
+  execute_process(COMMAND gzip -9nf \"${QV_STAGED}/qvScreenSaver.6\" RESULT_VARIABLE gzipped)
+  if(NOT gzipped EQUAL 0)
+    message(FATAL_ERROR \"gzip of the man page failed\")
+  endif()
   set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   foreach(folder ${QV_HACK_DIR} bin)
     file(MAKE_DIRECTORY \"\${root}/\${folder}\")
@@ -37,7 +42,7 @@ install(CODE "
   endforeach()
 ")
 install(FILES ${QV_STAGED}/qvScreenSaver.desktop DESTINATION share/applications)
-install(FILES ${QV_STAGED}/qvScreenSaver.6 DESTINATION share/man/man6)
+install(FILES ${QV_STAGED}/qvScreenSaver.6.gz DESTINATION share/man/man6)
 
 # The .deb: make package (or cpack in the Linux tree). The install runs with DESTDIR, so the
 # links and paths above are those of /usr.

@@ -193,26 +193,42 @@ TEST(GdiFastPaths, GiveTheGeneralPathsPixels) {
 }
 
 TEST(GdiFastPaths, CoverTheFrameOfTheSaver) {
-  // Full-size work that the fast paths exist for: a 1920x1080 copy, then sprites with a key.
+  // Full-size work that the fast paths exist for, big enough for the stores that bypass the
+  // cache: a 1920x1080 background fill (and one that starts off a 16-byte boundary), sprites
+  // with a key; then a 1920x1080 copy and the sprites again.
   const int w = 1920, h = 1080;
   Random r(7);
   std::vector<std::uint32_t> frame(std::size_t(w) * h), sprite(128 * 128);
   for (auto& p : frame) p = r.pixel() & 0xFFFFFF;
   for (auto& p : sprite) p = r.below(3) ? 0x00FF00FF : r.pixel() & 0xFFFFFF;
-  std::vector<std::uint32_t> results[2];
+  std::vector<std::uint32_t> filled[2], copied[2];
+  HBRUSH dark = CreateSolidBrush(RGB(30, 20, 50)), other = CreateSolidBrush(RGB(1, 2, 3));
   for (int general = 0; general < 2; ++general) {
     qvtest::forceGeneralBlitPath(general);
     Target back(Kind::ddb32, w, h, std::vector<std::uint32_t>(std::size_t(w) * h, 0));
     Target picture(Kind::dibBottomUp, w, h, frame);
     Target image(Kind::ddb32, 128, 128, sprite);
+    auto sprites = [&] {
+      for (int i = 0; i < 20; ++i)
+        TransparentBlt(back.dc, i * 97 - 64, i * 53 - 64, 128, 128, image.dc, 0, 0, 128, 128,
+                       RGB(255, 0, 255));
+    };
+    HGDIOBJ old = SelectObject(back.dc, other);
+    PatBlt(back.dc, 1, 1, w - 2, h - 1, PATCOPY);
+    SelectObject(back.dc, dark);
+    PatBlt(back.dc, 0, 0, w, 600, PATCOPY);
+    SelectObject(back.dc, old);
+    sprites();
+    filled[general] = back.read();
     BitBlt(back.dc, 0, 0, w, h, picture.dc, 0, 0, SRCCOPY);
-    for (int i = 0; i < 20; ++i)
-      TransparentBlt(back.dc, i * 97 - 64, i * 53 - 64, 128, 128, image.dc, 0, 0, 128, 128,
-                     RGB(255, 0, 255));
-    results[general] = back.read();
+    sprites();
+    copied[general] = back.read();
   }
   qvtest::forceGeneralBlitPath(false);
-  EXPECT_TRUE(results[0] == results[1]);
+  DeleteObject(dark);
+  DeleteObject(other);
+  EXPECT_TRUE(filled[0] == filled[1]);
+  EXPECT_TRUE(copied[0] == copied[1]);
 }
 
 TEST(GdiFastPaths, CoverTheMaskDrawingOfTheSaver) {

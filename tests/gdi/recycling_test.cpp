@@ -1,6 +1,7 @@
 // Bitmaps made and deleted over and over, as the saver's mask drawing does on every frame: the
-// object count comes back exactly, a new bitmap starts black whatever its predecessor held, and
-// memory still in use by a DC is never handed to the next bitmap.
+// object count comes back exactly, a new bitmap starts black whatever its predecessor held and
+// whatever is done to it first, and memory still in use by a DC is never handed to the next
+// bitmap.
 #include "gdi_support.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,109 @@ TEST(GdiRecycledBitmaps, StartBlackWhateverTheirPredecessorsHeld) {
       DeleteObject(next);
     }
   }
+}
+
+// The first thing done to a bitmap that got a white bitmap's memory back must see a black
+// bitmap, whatever the operation reads or leaves untouched. Each operation runs on such a
+// bitmap and on one painted black by hand; the two must end with the same pixels.
+struct FirstUse {
+  const char* name;
+  bool mono;  // the target is a monochrome bitmap (else compatible with the screen)
+  void (*run)(HDC target, HDC source, int w, int h);
+};
+
+const FirstUse kFirstUses[] = {
+    {"nothing, then read", false, [](HDC, HDC, int, int) {}},
+    {"SRCCOPY of all of it", false, [](HDC t, HDC s, int w, int h) { BitBlt(t, 0, 0, w, h, s, 0, 0, SRCCOPY); }},
+    {"SRCCOPY of a part", false, [](HDC t, HDC s, int, int) { BitBlt(t, 5, 7, 20, 11, s, 0, 0, SRCCOPY); }},
+    {"SRCCOPY past the source's edge", false,
+     [](HDC t, HDC s, int w, int h) { BitBlt(t, 0, 0, w, h, s, 9, 4, SRCCOPY); }},
+    {"SRCAND of all of it", false, [](HDC t, HDC s, int w, int h) { BitBlt(t, 0, 0, w, h, s, 0, 0, SRCAND); }},
+    {"SRCPAINT of all of it", false, [](HDC t, HDC s, int w, int h) { BitBlt(t, 0, 0, w, h, s, 0, 0, SRCPAINT); }},
+    {"SRCINVERT of all of it", false, [](HDC t, HDC s, int w, int h) { BitBlt(t, 0, 0, w, h, s, 0, 0, SRCINVERT); }},
+    {"TransparentBlt of all of it", false,
+     [](HDC t, HDC s, int w, int h) { TransparentBlt(t, 0, 0, w, h, s, 0, 0, w, h, RGB(255, 0, 255)); }},
+    {"StretchBlt of half the source over all of it", false,
+     [](HDC t, HDC s, int w, int h) { StretchBlt(t, 0, 0, w, h, s, 0, 0, w / 2, h / 2, SRCCOPY); }},
+    {"PatBlt of a part", false, [](HDC t, HDC, int, int) { PatBlt(t, 3, 3, 10, 10, WHITENESS); }},
+    {"DSTINVERT of all of it", false, [](HDC t, HDC, int w, int h) { PatBlt(t, 0, 0, w, h, DSTINVERT); }},
+    {"a copy of itself, moved", false, [](HDC t, HDC s, int w, int h) {
+       BitBlt(t, 0, 0, 8, 8, s, 0, 0, SRCCOPY);
+       BitBlt(t, 4, 4, w - 4, h - 4, t, 0, 0, SRCCOPY);
+     }},
+    {"SetPixel of one pixel", false, [](HDC t, HDC, int, int) { SetPixel(t, 2, 3, RGB(10, 20, 30)); }},
+    {"Rectangle", false, [](HDC t, HDC, int, int) { Rectangle(t, 4, 4, 30, 20); }},
+    {"monochrome: the colour source to a mask", true, [](HDC t, HDC s, int w, int h) {
+       SetBkColor(s, RGB(255, 0, 255));
+       BitBlt(t, 0, 0, w, h, s, 0, 0, SRCCOPY);
+     }},
+    {"monochrome: DSTINVERT of all of it", true,
+     [](HDC t, HDC, int w, int h) { PatBlt(t, 0, 0, w, h, DSTINVERT); }},
+    {"monochrome: SRCCOPY of a part", true, [](HDC t, HDC s, int, int) { BitBlt(t, 1, 1, 9, 9, s, 0, 0, SRCCOPY); }},
+};
+
+TEST(GdiRecycledBitmaps, FirstUseSeesABlackBitmap) {
+  const int w = 48, h = 40;
+  Dib pattern(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pattern.at(x, y) = (x + y) % 5 == 0 ? 0xFF00FF : std::uint32_t(x * 5) << 16 | std::uint32_t(y * 6) << 8 | 0x40;
+  MemoryDC source(pattern.handle());
+  for (const FirstUse& c : kFirstUses) {
+    SCOPED_TRACE(c.name);
+    const Maker maker = c.mono ? Maker::mono : Maker::compatible;
+    std::vector<std::uint32_t> expected;
+    {
+      HBITMAP clean = make(maker, w, h);
+      ASSERT_NE(clean, nullptr);
+      {
+        MemoryDC dc(clean);
+        ASSERT_TRUE(PatBlt(dc, 0, 0, w, h, BLACKNESS));
+        c.run(dc, source, w, h);
+      }
+      expected = pixelsOf(clean, w, h);
+      DeleteObject(clean);
+    }
+    HBITMAP first = make(maker, w, h);
+    ASSERT_NE(first, nullptr);
+    {
+      MemoryDC dc(first);
+      ASSERT_TRUE(PatBlt(dc, 0, 0, w, h, WHITENESS));
+    }
+    ASSERT_TRUE(DeleteObject(first));
+    HBITMAP next = make(maker, w, h);
+    ASSERT_NE(next, nullptr);
+    {
+      MemoryDC dc(next);
+      c.run(dc, source, w, h);
+    }
+    EXPECT_EQ(pixelsOf(next, w, h), expected);
+    DeleteObject(next);
+  }
+}
+
+TEST(GdiRecycledBitmaps, ReadFirstThroughGetPixelOrAsASourceSeeBlack) {
+  const int w = 32, h = 32;
+  HBITMAP first = make(Maker::compatible, w, h);
+  ASSERT_NE(first, nullptr);
+  {
+    MemoryDC dc(first);
+    ASSERT_TRUE(PatBlt(dc, 0, 0, w, h, WHITENESS));
+  }
+  ASSERT_TRUE(DeleteObject(first));
+  HBITMAP next = make(Maker::compatible, w, h);
+  ASSERT_NE(next, nullptr);
+  Dib copy(w, h);
+  copy.fill(0x123456);
+  {
+    MemoryDC dc(next);
+    EXPECT_EQ(GetPixel(dc, w - 1, h - 1), RGB(0, 0, 0));
+    MemoryDC out(copy.handle());
+    ASSERT_TRUE(BitBlt(out, 0, 0, w, h, dc, 0, 0, SRCCOPY));
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(copy.at(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+  DeleteObject(next);
 }
 
 TEST(GdiRecycledBitmaps, ADibSectionCanBeWrittenToItsLastByte) {

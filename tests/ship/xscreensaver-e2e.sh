@@ -49,6 +49,14 @@ fi
 hack="$work/root/usr/libexec/xscreensaver/qvScreenSaver"
 program="$work/root/usr/lib/qvScreenSaver/qvScreenSaver"
 [[ -L "$hack" && -x "$hack" ]] || fail "no hack link at $hack"
+# The rest of the installation: the settings program's description, the menu entry, the manual
+# (compressed, as Debian's are) and the icon.
+share="$work/root/usr/share"
+for file in xscreensaver/config/qvScreenSaver.xml applications/qvScreenSaver.desktop \
+            man/man6/qvScreenSaver.6.gz icons/hicolor/48x48/apps/qvScreenSaver.png; do
+  [[ -s "$share/$file" ]] || fail "not installed: /usr/share/$file"
+done
+zcat "$share/man/man6/qvScreenSaver.6.gz" | grep -q '^\.TH QVSCREENSAVER 6' || fail "the man page does not read"
 
 # XScreenSaver refuses to launch hacks as root: then everything runs as nobody.
 as_user=()
@@ -80,11 +88,14 @@ CONFIG
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" PATH="$search" \
   "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/home/xscreensaver.log" 2>&1 &
 xss=$!
-for _ in $(seq 100); do
+# Up to 30 s: once, during a parallel build, it was not answering after 10.
+for _ in $(seq 300); do
   xscreensaver-command -time >/dev/null 2>&1 && break
+  kill -0 "$xss" 2>/dev/null || break
   sleep 0.1
 done
-xscreensaver-command -time >/dev/null 2>&1 || fail "xscreensaver did not start"
+xscreensaver-command -time >/dev/null 2>&1 ||
+  fail "xscreensaver did not start ($(kill -0 "$xss" 2>/dev/null && echo still running || echo it exited))"
 
 # The hack's process: the one whose program is the installed file.
 hack_process() {

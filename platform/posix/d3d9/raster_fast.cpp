@@ -4,6 +4,7 @@
 // the pixels are the same.
 #include "raster.h"
 #include "raster_setup.h"
+#include "../cpu.h"
 
 #include <algorithm>
 #include <vector>
@@ -271,13 +272,6 @@ QV_AVX2 int blendAvx2(std::uint32_t* dest, const std::uint64_t* entries, const i
 }
 #undef QV_AVX2
 
-bool hasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();  // may run before the library's own initialisation has
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 // Each width handles what it can and leaves the rest to the next narrower one.

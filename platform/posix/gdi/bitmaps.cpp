@@ -10,13 +10,17 @@ namespace qvwin::gdi {
 
 namespace {
 
-std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int stride) {
+// `clearLater`: recycled memory is cleared on first use instead of now (see Surface).
+std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int stride,
+                                 bool clearLater = false) {
   if (width <= 0 || height <= 0 || std::int64_t(stride) * height > kMaxBitmapBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   std::unique_ptr<Bitmap> b = newBitmapRecord();
-  b->memory = takePixelMemory(std::size_t(stride) * height);
+  bool dirty = false;
+  b->memory = clearLater ? takePixelMemory(std::size_t(stride) * height, dirty)
+                         : takePixelMemory(std::size_t(stride) * height);
   if (!b->memory) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -28,6 +32,7 @@ std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int strid
   b->surface.format = format;
   b->surface.top = b->bits;
   b->surface.pitch = stride;
+  b->surface.zeroPending = dirty;
   return b;
 }
 
@@ -61,7 +66,8 @@ HBITMAP createDdb(int width, int height, UINT planes, UINT bitCount, const void*
   }
   if (width == 0 || height == 0) return static_cast<HBITMAP>(stockBitmap()->handle);
   Format format = bitCount == 1 ? Format::mono : Format::rgb32;
-  std::unique_ptr<Bitmap> b = makeBitmap(width, height, format);
+  std::unique_ptr<Bitmap> b = bits ? makeBitmap(width, height, format)
+                                   : allocate(width, height, format, ddbStride(width, format), true);
   if (!b) return nullptr;
   if (bits) {
     int copy = std::min(sourceStride > 0 ? sourceStride : b->stride, b->stride);
@@ -139,7 +145,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     return publish(makeDibSection(cx, cy, model->surface.format, topDown, model->surface.colours));
   }
   Format format = model && model->surface.format == Format::mono ? Format::mono : Format::rgb32;
-  return publish(makeBitmap(cx, cy, format));
+  return publish(allocate(cx, cy, format, ddbStride(cx, format), true));
 }
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,

@@ -22,7 +22,7 @@ bool brushIsNull(const Brush* b) { return !b || b->log.lbStyle == BS_NULL; }
 
 // Fills in the destination half of a job; false for an unusable DC.
 bool prepareDest(DeviceContext* dc, BlitJob& job, const DeviceRect& r) {
-  Surface* s = dc->target();
+  Surface* s = dc->targetUnsettled();
   if (!s) return false;
   job.dst = s;
   job.clip = dc->clipBox();

@@ -1,16 +1,24 @@
 // The blit engine's fast paths: a short table of the common cases, tried before the general
 // path for unstretched, unmirrored blits. Each must give exactly the general path's pixels.
 #include "pixels.h"
+#include "../cpu.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 
 #if defined(__SSE2__)
 // SSE2 is the x86-64 baseline: the loops below use it without a run-time check. Elsewhere the
 // plain loops serve.
 #include <emmintrin.h>
 #define QV_BLIT_SSE2 1
+#endif
+#if defined(__SSE2__) && defined(__x86_64__)
+// Eight pixels per instruction where the processor has AVX2 (asked at run time).
+#include <immintrin.h>
+#define QV_BLIT_AVX2 1
+#define QV_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace qvwin::gdi {
@@ -29,7 +37,23 @@ struct Span {
 // A copy bigger than a core's cache (a whole frame to the window) is written past the cache: its
 // destination is read next by the display, not by us, and stores that skip the cache need not
 // read each line first.
-constexpr std::int64_t kStreamingCopyBytes = std::int64_t(4) << 20;
+constexpr std::int64_t kStreamingBytes = std::int64_t(4) << 20;
+
+// A fill that big (the frame's background) streams too when the previous one is long past: the
+// saver sleeps between frames and the buffer has left the cache by then, so ordinary stores
+// would first read every line back from memory (on Xvfb at 1920x1080, 64 frames a second: 2.25
+// ms of CPU per frame against 2.89). Frames drawn back to back find the buffer in the cache,
+// where streaming would push out what the copy to the window reads next (1.1 ms a frame against
+// 2.1 ms when every big fill streamed).
+constexpr std::int64_t kColdAfterNs = 4'000'000;
+
+bool bigFillFindsCacheCold() {
+  static std::atomic<std::int64_t> lastBigFill{0};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t ns = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return ns - lastBigFill.exchange(ns, std::memory_order_relaxed) > kColdAfterNs;
+}
 
 void streamRow(std::uint32_t* out, const std::uint32_t* in, int w) {
   while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
@@ -56,7 +80,7 @@ void srccopy_8888_8888(const BlitJob& job, const Span& r) {
   int height = r.h;
   int row = 0;
 #if QV_BLIT_SSE2
-  if (std::int64_t(r.w) * r.h * 4 >= kStreamingCopyBytes) {
+  if (std::int64_t(r.w) * r.h * 4 >= kStreamingBytes) {
     while (height--) {
       streamRow(reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x,
                 reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx, r.w);
@@ -181,11 +205,17 @@ struct Copy {
 #if QV_BLIT_SSE2
   static __m128i apply(__m128i s, __m128i) { return s; }
 #endif
+#if QV_BLIT_AVX2
+  QV_AVX2 static __m256i apply(__m256i s, __m256i) { return s; }
+#endif
 };
 struct And {
   static std::uint32_t apply(std::uint32_t s, std::uint32_t d) { return s & d; }
 #if QV_BLIT_SSE2
   static __m128i apply(__m128i s, __m128i d) { return _mm_and_si128(s, d); }
+#endif
+#if QV_BLIT_AVX2
+  QV_AVX2 static __m256i apply(__m256i s, __m256i d) { return _mm256_and_si256(s, d); }
 #endif
 };
 struct Or {
@@ -193,7 +223,28 @@ struct Or {
 #if QV_BLIT_SSE2
   static __m128i apply(__m128i s, __m128i d) { return _mm_or_si128(s, d); }
 #endif
+#if QV_BLIT_AVX2
+  QV_AVX2 static __m256i apply(__m256i s, __m256i d) { return _mm256_or_si256(s, d); }
+#endif
 };
+
+#if QV_BLIT_AVX2
+// Whole source bytes of a monochrome row, eight pixels each; returns the bytes done.
+template <class Op>
+QV_AVX2 int monoBytesAvx2(std::uint32_t* out, const std::uint8_t* in, int bytes,
+                          std::uint32_t zero, std::uint32_t flip) {
+  const __m256i lanes = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+  const __m256i vzero = _mm256_set1_epi32(int(zero)), vflip = _mm256_set1_epi32(int(flip));
+  for (int i = 0; i < bytes; ++i, out += 8) {
+    const __m256i set =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(in[i]), lanes), lanes);
+    const __m256i source = _mm256_xor_si256(vzero, _mm256_and_si256(vflip, set));
+    __m256i* at = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(at, Op::apply(source, _mm256_loadu_si256(at)));
+  }
+  return bytes;
+}
+#endif
 
 template <class Op>
 void op_8888_8888(const BlitJob& job, const Span& r) {
@@ -241,6 +292,14 @@ void op_mono_8888(const BlitJob& job, const Span& r) {
       ++bit;
       --w;
     }
+#if QV_BLIT_AVX2
+    if (w >= 8 && hasAvx2()) {
+      const int done = monoBytesAvx2<Op>(out, in + (bit >> 3), w >> 3, zero, flip);
+      out += done * 8;
+      bit += unsigned(done) * 8;
+      w -= done * 8;
+    }
+#endif
 #if QV_BLIT_SSE2
     const BitLanes lanes;
     const __m128i vzero = _mm_set1_epi32(int(zero)), vflip = _mm_set1_epi32(int(flip));
@@ -313,6 +372,29 @@ void solid_8888(const BlitJob& job, const Span& r) {
   const std::uint32_t value = job.pattern;
   int height = r.h;
   int row = 0;
+#if QV_BLIT_SSE2
+  if (std::int64_t(r.w) * r.h * 4 >= kStreamingBytes && bigFillFindsCacheCold()) {
+    const __m128i v = _mm_set1_epi32(int(value));
+    while (height--) {
+      std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
+      int w = r.w;
+      while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
+        *out++ = value;
+        --w;
+      }
+      for (; w >= 16; w -= 16, out += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8), v);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 12), v);
+      }
+      std::fill_n(out, w, value);
+      ++row;
+    }
+    _mm_sfence();  // the streamed stores are seen before anything that follows
+    return;
+  }
+#endif
   while (height--) {
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
     int w = r.w;
@@ -373,15 +455,28 @@ bool generalPathForced() { return forceGeneral.load(std::memory_order_relaxed); 
 void setGeneralPathForced(bool forced) { forceGeneral.store(forced, std::memory_order_relaxed); }
 
 RECT runBlit(const BlitJob& job) {
-  if (generalPathForced()) return runGeneralBlit(job);
-  const FastPath* path = findFastPath(job);
-  if (!path) return runGeneralBlit(job);
+  const FastPath* path = generalPathForced() ? nullptr : findFastPath(job);
   BlitPlan plan;
-  if (!planBlit(job, plan)) return RECT{};
-  if (!plan.x.identity() || !plan.y.identity()) return runGeneralBlit(job);
-  if (job.src && sameMemory(*job.src, *job.dst)) return runGeneralBlit(job);
+  if (path) {
+    if (!planBlit(job, plan)) return RECT{};
+    if (!plan.x.identity() || !plan.y.identity()) path = nullptr;
+    else if (job.src && sameMemory(*job.src, *job.dst)) path = nullptr;
+  }
+  if (!path) {
+    settleZero(*job.dst);
+    return runGeneralBlit(job);
+  }
   Span span{int(plan.x.dest(plan.x.j0)), int(plan.y.dest(plan.y.j0)), int(plan.x.j1 - plan.x.j0),
             int(plan.y.j1 - plan.y.j0),  int(plan.x.s0 + plan.x.j0),  int(plan.y.s0 + plan.y.j0)};
+  if (job.dst->zeroPending) {
+    // A blit that writes every pixel without reading them makes the clear unnecessary.
+    const bool overwritesAll = !job.transparent && !ropUsesDest(job.rop) && span.x == 0 &&
+                               span.y == 0 && span.w == job.dst->width && span.h == job.dst->height;
+    if (overwritesAll)
+      job.dst->zeroPending = false;
+    else
+      settleZero(*job.dst);
+  }
   path->run(job, span);
   return plan.changed;
 }

@@ -7,6 +7,12 @@
 namespace qvwin::gdi {
 
 Surface* DeviceContext::target() {
+  Surface* s = targetUnsettled();
+  if (s) settleZero(*s);
+  return s;
+}
+
+Surface* DeviceContext::targetUnsettled() {
   switch (type) {
     case Type::memory:
       return state.bitmap ? &state.bitmap->surface : nullptr;
@@ -19,7 +25,7 @@ Surface* DeviceContext::target() {
 }
 
 RECT DeviceContext::clipBox() {
-  Surface* s = target();
+  Surface* s = targetUnsettled();  // its size only
   if (!s) return RECT{};
   RECT r{0, 0, s->width, s->height};
   if (hasSystemClip) {

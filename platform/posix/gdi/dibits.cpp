@@ -105,6 +105,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     return 0;
   }
   const Surface& s = b->surface;
+  settleZero(s);
   if (!lpvBits) {
     // Describe the bitmap (no depth asked) or the size of the depth asked for.
     if (h.biBitCount == 0) {

@@ -45,6 +45,9 @@ using PixelMemory = std::unique_ptr<std::uint8_t, PixelDeleter>;
 constexpr std::size_t kMaxPooledPixels = std::size_t(2) << 20;
 // `bytes` of zeroed memory; null when memory runs out.
 PixelMemory takePixelMemory(std::size_t bytes);
+// The same, except that a recycled block comes back as its last bitmap left it; `dirty` says
+// so (fresh memory is zeroed either way).
+PixelMemory takePixelMemory(std::size_t bytes, bool& dirty);
 
 struct Bitmap : Object {
   Bitmap() : Object(Kind::bitmap) {}
@@ -123,6 +126,9 @@ struct DeviceContext : Object {
   // The pixels this DC draws into; null for a memory DC whose bitmap is gone (never the case
   // while the stock bitmap is in place).
   Surface* target();
+  // The same without clearing memory that is pending a clear: for a blit destination, which
+  // settles it only when the blit does not overwrite every pixel.
+  Surface* targetUnsettled();
   // The device rectangle that drawing may touch: the target's bounds and the system clip.
   RECT clipBox();
   // Tells the owner of an external surface what changed (clipped, may be empty).

@@ -81,6 +81,15 @@ std::uint8_t* mapLarge(std::size_t capacity) {
 }  // namespace
 
 PixelMemory takePixelMemory(std::size_t bytes) {
+  bool dirty = false;
+  PixelMemory memory = takePixelMemory(bytes, dirty);
+  // What lies past the request is never read.
+  if (memory && dirty) std::memset(memory.get(), 0, bytes);
+  return memory;
+}
+
+PixelMemory takePixelMemory(std::size_t bytes, bool& dirty) {
+  dirty = false;
   if (bytes == 0) bytes = 1;
   if (bytes > kMaxPooledPixels) {
     std::size_t capacity = (bytes + kHugePage - 1) & ~(kHugePage - 1);
@@ -97,8 +106,7 @@ PixelMemory takePixelMemory(std::size_t bytes) {
       std::uint8_t* p = f.blocks[c][--f.counts[c]];
       f.bytes -= capacity;
       QV_POOL_UNPOISON(p, capacity);
-      // A new bitmap is zeroed, a recycled one too; what lies past the request is never read.
-      std::memset(p, 0, bytes);
+      dirty = true;
       return PixelMemory(p, PixelDeleter{capacity});
     }
   }

@@ -1,6 +1,9 @@
 // Pixel values of the three formats, colour matching and the raster-operation truth tables.
 #include "pixels.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace qvwin::gdi {
 
 namespace {
@@ -37,6 +40,14 @@ void writeValue(const Surface& s, int x, int y, std::uint32_t value) {
     row[x >> 3] |= bit;
   else
     row[x >> 3] &= std::uint8_t(~bit);
+}
+
+void settleZero(const Surface& s) {
+  if (!s.zeroPending) return;
+  s.zeroPending = false;
+  const std::size_t rowBytes = std::size_t(std::abs(s.pitch));
+  std::uint8_t* first = s.pitch >= 0 ? s.top : s.row(s.height - 1);
+  std::memset(first, 0, rowBytes * std::size_t(s.height));
 }
 
 COLORREF colourAt(const Surface& s, int x, int y) {

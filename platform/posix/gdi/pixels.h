@@ -22,10 +22,18 @@ struct Surface {
   int height = 0;
   Format format = Format::rgb32;
   std::uint32_t colours[2] = {0x000000, 0xFFFFFF};  // the two colours of 1-bit formats
+  // Recycled memory that still holds an old bitmap's pixels and reads as black: cleared on the
+  // first access unless a blit overwrites every pixel first (the mask drawing's work bitmaps,
+  // made and filled whole on every frame). Only device-dependent bitmaps, whose memory no
+  // program sees, are made this way. Mutable: settling changes no pixel that can be observed.
+  mutable bool zeroPending = false;
 
   std::uint8_t* row(int y) const { return top + y * pitch; }
   bool oneBit() const { return format != Format::rgb32; }
 };
+
+// Clears a surface whose memory is pending a clear; nothing otherwise.
+void settleZero(const Surface& s);
 
 inline std::uint32_t pixelFromColour(COLORREF c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
@@ -50,6 +58,7 @@ std::uint32_t rop3(std::uint8_t code, std::uint32_t pattern, std::uint32_t sourc
 std::uint32_t rop2(int code, std::uint32_t pen, std::uint32_t dest);
 
 inline bool ropUsesSource(std::uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+inline bool ropUsesDest(std::uint8_t code) { return ((code >> 1) ^ code) & 0x55; }
 inline bool ropUsesPattern(std::uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
 
 // One blit in device coordinates. Extents may be negative: the rectangle then runs from the
