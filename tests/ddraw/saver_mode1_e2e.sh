@@ -7,35 +7,20 @@
 #        saver_mode1_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh)
 # With EXPECT_MODE=N the stored mode must be N instead (for runs where DirectDraw cannot start).
 set -uo pipefail
-mode=${1:?linux or wine}
-program=$(cd "$(dirname "${2:?the program}")" && pwd)/$(basename "$2")
-wine=${QV_WINE:-/usr/lib/wine/wine64}
+# shellcheck source=../support/e2e.sh
+source "$(dirname "$0")/../support/e2e.sh" mode1 "$@"
 expected=${EXPECT_MODE:-1}
-work=$(mktemp -d -t qvmode1.XXXXXX)
-pid=
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
-
-key='Software\Zelkor_Programs\qvScreenSaver'
-export XDG_CONFIG_HOME=$work/config
-reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
 
 # Graphic mode 1 only: the first start stores the program's folder, where the samples are.
 if [[ $mode == linux ]]; then
   mkdir -p "$(dirname "$reg")"
   printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:00000001\n' \
     "$key" >"$reg"
-  (cd "$work" && exec "$program" /s) >"$work/out.log" 2>&1 &
 else
   "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
   "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 1 /f >/dev/null 2>&1 || fail "reg add"
-  "$wine" "$program" /s >"$work/out.log" 2>&1 &
 fi
-pid=$!
+qv_launch /s
 sleep "${QV_E2E_SECONDS:-4}"
 kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
 
@@ -46,15 +31,8 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=
 
-if [[ $mode == linux ]]; then
-  stored=$(grep -o '"GraphicMode"=dword:[0-9a-f]*' "$reg" | sed 's/.*dword://')
-  stored=$((16#${stored:-ff}))
-else
-  stored=$("$wine" reg query "HKCU\\$key" /v GraphicMode 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*REG_DWORD *0x\([0-9a-f]*\).*/\1/p')
-  stored=$((16#${stored:-ff}))
-fi
-[[ $stored == "$expected" ]] || fail "GraphicMode is $stored, expected $expected"
+stored=$(qv_stored_dword GraphicMode)
+[[ $stored == "$expected" ]] || fail "GraphicMode is ${stored:-not stored}, expected $expected"
 
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.

@@ -9,23 +9,9 @@
 #        configure_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh)
 # With SCREENSHOT=file.png it also saves a picture of the open dialog.
 set -uo pipefail
-mode=${1:?linux or wine}
-program=$(cd "$(dirname "${2:?the program}")" && pwd)/$(basename "$2")
-wine=${QV_WINE:-/usr/lib/wine/wine64}
-work=$(mktemp -d -t qvdialog.XXXXXX)
-pid=
-passed=0
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
-
-key='Software\Zelkor_Programs\qvScreenSaver'
-export XDG_CONFIG_HOME=$work/config
+# shellcheck source=../support/e2e.sh
+source "$(dirname "$0")/../support/e2e.sh" dialog "$@"
 export GSETTINGS_BACKEND=memory  # the file chooser keeps its own settings; no dconf here
-reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
 
 waitForWindow() {  # name: prints the window id
   local w
@@ -38,12 +24,7 @@ waitForWindow() {  # name: prints the window id
 }
 
 openDialog() {
-  if [[ $mode == linux ]]; then
-    (cd "$work" && exec "$program" /c) >"$work/out.log" 2>&1 &
-  else
-    "$wine" "$program" /c >"$work/out.log" 2>&1 &
-  fi
-  pid=$!
+  qv_launch /c
   window=$(waitForWindow '^Lumivo Saver Setup$') || fail "no dialog window appeared: $(cat "$work/out.log")"
   sleep 0.5  # the first paint
   eval "$(xdotool getwindowgeometry --shell "$window")"

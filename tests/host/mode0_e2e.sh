@@ -8,22 +8,8 @@
 #                                        NO_D3DX=1 disables d3dx9_43.dll)
 # With SCREENSHOT=file.png it keeps the picture of the visible run.
 set -uo pipefail
-mode=${1:?linux or wine}
-program=$(cd "$(dirname "${2:?the program}")" && pwd)/$(basename "$2")
-wine=${QV_WINE:-/usr/lib/wine/wine64}
-work=$(mktemp -d -t qvmode0.XXXXXX)
-pid=
-passed=0
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
-
-key='Software\Zelkor_Programs\qvScreenSaver'
-export XDG_CONFIG_HOME=$work/config
-reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
+# shellcheck source=../support/e2e.sh
+source "$(dirname "$0")/../support/e2e.sh" mode0 "$@"
 [[ $mode == wine && -n "${NO_D3DX:-}" ]] && export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}d3dx9_43=d"
 
 store() {  # opacity: mode 0, depth order on; the base folder is the program's own (the samples)
@@ -39,22 +25,9 @@ store() {  # opacity: mode 0, depth order on; the base folder is the program's o
   fi
 }
 
-storedMode() {
-  if [[ $mode == linux ]]; then
-    sed -n 's/^"GraphicMode"=dword:0*\([0-9a-f]\)/\1/p' "$reg" | tr -d '\r'
-  else
-    "$wine" reg query "HKCU\\$key" /v GraphicMode 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_DWORD *0x//p'
-  fi
-}
-
 # Runs the saver for a few seconds and saves the screen as $1.
 run() {
-  if [[ $mode == linux ]]; then
-    "$program" /s >"$work/out.log" 2>&1 &
-  else
-    "$wine" "$program" /s >"$work/out.log" 2>&1 &
-  fi
-  pid=$!
+  qv_launch /s
   sleep "${QV_MODE0_SECONDS:-5}"
   kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
   import -window root "$1" || fail "no screenshot"
@@ -91,7 +64,7 @@ print(bright)'
 store 256
 run "$work/invisible.png"
 stop
-[[ $(storedMode) == 0 ]] || fail "GraphicMode changed to $(storedMode): Direct3D did not start"
+[[ $(qv_stored_dword GraphicMode) == 0 ]] || fail "GraphicMode changed to $(qv_stored_dword GraphicMode): Direct3D did not start"
 bright=$(census "$work/invisible.png")
 [[ $bright -eq 0 ]] || fail "opacity 256 should hide every sprite, but $bright pixels are brighter than the background"
 passed=$((passed + 1))
@@ -99,7 +72,7 @@ passed=$((passed + 1))
 store 160
 run "$work/visible.png"
 stop
-[[ $(storedMode) == 0 ]] || fail "GraphicMode changed to $(storedMode) in the visible run"
+[[ $(qv_stored_dword GraphicMode) == 0 ]] || fail "GraphicMode changed to $(qv_stored_dword GraphicMode) in the visible run"
 bright=$(census "$work/visible.png")
 [[ $bright -gt 2000 ]] || fail "only $bright sprite pixels with opacity 160"
 passed=$((passed + 1))

@@ -1,0 +1,56 @@
+# Sourced by the end-to-end scripts that drive the saver program on an X display, as the Linux
+# program or as the Windows build under Wine:
+#   source tests/support/e2e.sh NAME linux|wine PROGRAM
+# sets `mode` (linux or wine), `program` (its absolute path), `wine`, `work` (a temporary folder,
+# removed at exit), `pid` (the program that qv_launch started, killed at exit), `passed` (for
+# fail's count), the settings' `key` and, on Linux, `reg` (our registry file, kept under
+# $work by XDG_CONFIG_HOME). Scripts that need more at exit define qv_cleanup_extra.
+mode=${2:?linux or wine}
+program=$(cd "$(dirname "${3:?the program}")" && pwd)/$(basename "$3")
+wine=${QV_WINE:-/usr/lib/wine/wine64}
+work=$(mktemp -d -t "qv${1:?a name}.XXXXXX")
+pid=
+passed=0
+key='Software\Zelkor_Programs\qvScreenSaver'
+export XDG_CONFIG_HOME=$work/config
+reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
+
+qv_cleanup() {
+  if [[ -n "$pid" ]]; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  declare -F qv_cleanup_extra >/dev/null && qv_cleanup_extra
+  rm -rf "$work"
+}
+trap qv_cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "$passed passed, 1 failed"
+  exit 1
+}
+
+# qv_launch ARGUMENTS: starts the program in the background (output in $work/out.log) and sets
+# pid. The Linux program runs in $work, so nothing it might write lands in the source tree.
+qv_launch() {
+  if [[ $mode == linux ]]; then
+    (cd "$work" && exec "$program" "$@") >"$work/out.log" 2>&1 &
+  else
+    "$wine" "$program" "$@" >"$work/out.log" 2>&1 &
+  fi
+  pid=$!
+}
+
+# qv_stored_dword NAME: the stored DWORD value in decimal, or nothing when there is none.
+qv_stored_dword() {
+  local hex
+  if [[ $mode == linux ]]; then
+    hex=$(tr -d '\r' <"$reg" 2>/dev/null | sed -n "s/^\"$1\"=dword:\([0-9a-fA-F]*\)$/\1/p")
+  else
+    hex=$("$wine" reg query "HKCU\\$key" /v "$1" 2>/dev/null | tr -d '\r' |
+      sed -n 's/.*REG_DWORD *0x\([0-9a-fA-F]*\).*/\1/p')
+  fi
+  [[ -n "$hex" ]] && echo $((16#$hex))
+  return 0
+}
