@@ -1,5 +1,6 @@
 # Sourced by scripts that run the Windows build: one Xvfb display and one Wine prefix for the
-# whole run, both temporary, both gone at exit. Sets DISPLAY, WINEPREFIX and QV_WINE.
+# whole run, both temporary, both gone at exit. Sets DISPLAY, WINEPREFIX and QV_WINE. The screen
+# is 1920x1080 at 24 bits, or QV_WINE_SCREEN.
 QV_WINE=${QV_WINE:-/usr/lib/wine/wine64}
 qv_session_dir=$(mktemp -d -t qvwine.XXXXXX)
 
@@ -13,7 +14,7 @@ trap qv_stop_session EXIT
 
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-qv_start_xvfb 1920x1080x24 90 || exit 1
+qv_start_xvfb "${QV_WINE_SCREEN:-1920x1080x24}" 90 || exit 1
 export DISPLAY=$qv_xvfb_display
 export WINEPREFIX="$qv_session_dir/prefix"
 export WINEDEBUG=-all

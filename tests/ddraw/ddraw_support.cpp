@@ -67,12 +67,7 @@ IDirectDrawSurface* DirectDrawTest::offscreen(int width, int height) {
   desc.dwWidth = DWORD(width);
   desc.dwHeight = DWORD(height);
   desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-  IDirectDrawSurface* s = nullptr;
-  HRESULT r = dd->CreateSurface(&desc, &s, nullptr);
-  EXPECT_EQ(DD_OK, r);
-  if (r != DD_OK) return nullptr;
-  surfaces.push_back(s);
-  return s;
+  return created(desc);
 }
 
 IDirectDrawSurface* DirectDrawTest::primary() {
@@ -80,6 +75,10 @@ IDirectDrawSurface* DirectDrawTest::primary() {
   desc.dwSize = sizeof(desc);
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  return created(desc);
+}
+
+IDirectDrawSurface* DirectDrawTest::created(DDSURFACEDESC& desc) {
   IDirectDrawSurface* s = nullptr;
   HRESULT r = dd->CreateSurface(&desc, &s, nullptr);
   EXPECT_EQ(DD_OK, r);

@@ -34,6 +34,8 @@ class DirectDrawTest : public testing::Test {
   // (the test has then failed).
   IDirectDrawSurface* offscreen(int width, int height);
   IDirectDrawSurface* primary();
+  // Any surface the description asks for, kept for TearDown as the two above are.
+  IDirectDrawSurface* created(DDSURFACEDESC& desc);
   // Through Lock: the surface's pixel value at (x, y) in its own format.
   static DWORD pixelAt(IDirectDrawSurface* surface, int x, int y);
   static DDSURFACEDESC describe(IDirectDrawSurface* surface);

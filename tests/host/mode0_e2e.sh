@@ -64,7 +64,8 @@ print(bright)'
 store 256
 run "$work/invisible.png"
 stop
-[[ $(qv_stored_dword GraphicMode) == 0 ]] || fail "GraphicMode changed to $(qv_stored_dword GraphicMode): Direct3D did not start"
+stored=$(qv_stored_dword GraphicMode)
+[[ $stored == 0 ]] || fail "GraphicMode changed to ${stored:-nothing}: Direct3D did not start"
 bright=$(census "$work/invisible.png")
 [[ $bright -eq 0 ]] || fail "opacity 256 should hide every sprite, but $bright pixels are brighter than the background"
 passed=$((passed + 1))
@@ -72,7 +73,8 @@ passed=$((passed + 1))
 store 160
 run "$work/visible.png"
 stop
-[[ $(qv_stored_dword GraphicMode) == 0 ]] || fail "GraphicMode changed to $(qv_stored_dword GraphicMode) in the visible run"
+stored=$(qv_stored_dword GraphicMode)
+[[ $stored == 0 ]] || fail "GraphicMode changed to ${stored:-nothing} in the visible run"
 bright=$(census "$work/visible.png")
 [[ $bright -gt 2000 ]] || fail "only $bright sprite pixels with opacity 160"
 passed=$((passed + 1))

@@ -74,6 +74,13 @@ void decodeVertex(const BYTE* p, const Layout& layout, Vertex& v) {
   }
 }
 
+// The checks that both user-pointer draws make before reading a vertex: a triangle type and a
+// vertex format we decode, with strides that hold a whole vertex.
+bool userVerticesReadable(D3DPRIMITIVETYPE type, DWORD fvf, DWORD texcoordIndex, UINT stride,
+                          Layout& layout) {
+  return isTriangles(type) && layoutOf(fvf, texcoordIndex, layout) && stride >= layout.size;
+}
+
 std::vector<Vertex>& scratchVertices() {
   static thread_local std::vector<Vertex> v;
   return v;
@@ -96,8 +103,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
                                 UINT stride) {
   if (!data || !inScene_) return D3DERR_INVALIDCALL;
   Layout layout;
-  if (!isTriangles(type) || !layoutOf(fvf_, stageStates_[0][D3DTSS_TEXCOORDINDEX], layout) ||
-      stride < layout.size)
+  if (!userVerticesReadable(type, fvf_, stageStates_[0][D3DTSS_TEXCOORDINDEX], stride, layout))
     return D3DERR_INVALIDCALL;
   if (count == 0 || status() != D3D_OK) return D3D_OK;
   const UINT n = vertexCount(type, count);
@@ -114,8 +120,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   if (!data || !indices || !inScene_) return D3DERR_INVALIDCALL;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   Layout layout;
-  if (!isTriangles(type) || !layoutOf(fvf_, stageStates_[0][D3DTSS_TEXCOORDINDEX], layout) ||
-      stride < layout.size)
+  if (!userVerticesReadable(type, fvf_, stageStates_[0][D3DTSS_TEXCOORDINDEX], stride, layout))
     return D3DERR_INVALIDCALL;
   if (count == 0 || status() != D3D_OK) return D3D_OK;
   const UINT n = vertexCount(type, count);

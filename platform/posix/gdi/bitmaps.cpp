@@ -12,7 +12,7 @@ namespace {
 
 // `clearLater`: recycled memory is cleared on first use instead of now (see Surface).
 std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int stride,
-                                 bool clearLater = false) {
+                                 bool clearLater) {
   if (width <= 0 || height <= 0 || std::int64_t(stride) * height > kMaxBitmapBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -66,8 +66,8 @@ HBITMAP createDdb(int width, int height, UINT planes, UINT bitCount, const void*
   }
   if (width == 0 || height == 0) return static_cast<HBITMAP>(stockBitmap()->handle);
   Format format = bitCount == 1 ? Format::mono : Format::rgb32;
-  std::unique_ptr<Bitmap> b = bits ? makeBitmap(width, height, format)
-                                   : allocate(width, height, format, ddbStride(width, format), true);
+  // Without bits nobody sees the pixels before a call of ours: they may be cleared later.
+  std::unique_ptr<Bitmap> b = makeBitmap(width, height, format, !bits);
   if (!b) return nullptr;
   if (bits) {
     int copy = std::min(sourceStride > 0 ? sourceStride : b->stride, b->stride);
@@ -81,13 +81,13 @@ HBITMAP createDdb(int width, int height, UINT planes, UINT bitCount, const void*
 
 }  // namespace
 
-std::unique_ptr<Bitmap> makeBitmap(int width, int height, Format format) {
-  return allocate(width, height, format, ddbStride(width, format));
+std::unique_ptr<Bitmap> makeBitmap(int width, int height, Format format, bool clearLater) {
+  return allocate(width, height, format, ddbStride(width, format), clearLater);
 }
 
 std::unique_ptr<Bitmap> makeDibSection(int width, int height, Format format, bool topDown,
                                        const std::uint32_t* colours) {
-  std::unique_ptr<Bitmap> b = allocate(width, height, format, dibStride(width, format));
+  std::unique_ptr<Bitmap> b = allocate(width, height, format, dibStride(width, format), false);
   if (!b) return nullptr;
   b->dibSection = true;
   if (!topDown) {
@@ -145,7 +145,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     return publish(makeDibSection(cx, cy, model->surface.format, topDown, model->surface.colours));
   }
   Format format = model && model->surface.format == Format::mono ? Format::mono : Format::rgb32;
-  return publish(allocate(cx, cy, format, ddbStride(cx, format), true));
+  return publish(makeBitmap(cx, cy, format, true));
 }
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,

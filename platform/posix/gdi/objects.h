@@ -168,8 +168,9 @@ Bitmap* stockBitmap();
 // ---- Shared helpers ------------------------------------------------------------------------
 
 // Allocates a zeroed bitmap of the given format; null (with the last error set) for bad sizes
-// or when memory runs out. Rows top-down.
-std::unique_ptr<Bitmap> makeBitmap(int width, int height, Format format);
+// or when memory runs out. Rows top-down. With clearLater, recycled memory is cleared on first
+// use instead (Surface::zeroPending): only for bitmaps whose pixels nobody reaches but GDI.
+std::unique_ptr<Bitmap> makeBitmap(int width, int height, Format format, bool clearLater = false);
 // A DIB section: bottom-up unless topDown.
 std::unique_ptr<Bitmap> makeDibSection(int width, int height, Format format, bool topDown,
                                        const std::uint32_t* colours);
