@@ -6,6 +6,24 @@
 # of displays in use. A free-looking number can still be taken (a server of another mount
 # namespace holds the abstract socket), so readiness comes from -displayfd and a server that
 # exits instead makes us move on: without that, DISPLAY would name somebody else's screen.
+# qv_forget_xvfb DISPLAY clears what a server killed outright left behind.
+
+# A display number is taken while a live process holds its lock file. A server killed outright
+# leaves its lock and socket behind, and Xvfb starts on such a number, so it counts as free.
+qv_display_taken() {
+  local lock=/tmp/.X$1-lock holder
+  [[ -e $lock ]] || return 1
+  read -r holder <"$lock" 2>/dev/null || return 0
+  [[ $holder =~ ^[0-9]+$ ]] || return 0
+  kill -0 "$holder" 2>/dev/null
+}
+
+# After a server was killed outright (SIGKILL): its lock and socket, which it could not remove.
+qv_forget_xvfb() {
+  local n=${1#:}
+  qv_display_taken "$n" || rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+}
+
 qv_start_xvfb() {
   local screen=${1:?screen geometry} display=${2:-$((100 + $$ % 50))} tries log ready
   log=$(mktemp -t qvxvfb-log.XXXXXX)
@@ -13,7 +31,7 @@ qv_start_xvfb() {
   qv_xvfb_pid=
   qv_xvfb_display=
   for tries in $(seq 50); do
-    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+    while qv_display_taken "$display"; do
       display=$((display + 1))
     done
     : >"$ready"

@@ -121,6 +121,7 @@ for mode in 2 1 0; do
   sleep 1.5
   kill -KILL "$xvfb"
   wait "$xvfb" 2>/dev/null
+  qv_forget_xvfb "$qv_xvfb_display"
   status=hung
   for _ in $(seq 40); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$running" 2>/dev/null; then kill -KILL "$running"; else wait "$running"; status=$?; fi

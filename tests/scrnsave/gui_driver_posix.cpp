@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -218,15 +219,28 @@ std::unique_ptr<Screen> Screen::open(const std::string& display) {
   return std::make_unique<XScreen>(dpy);
 }
 
+namespace {
+
+// Taken while a live process holds the number's lock file. A server killed outright leaves its
+// lock behind, and Xvfb starts on such a number: it counts as free.
+bool displayTaken(const std::string& number) {
+  std::FILE* lock = std::fopen(("/tmp/.X" + number + "-lock").c_str(), "r");
+  if (!lock) return false;
+  long holder = 0;
+  const bool read = std::fscanf(lock, "%ld", &holder) == 1;
+  std::fclose(lock);
+  return !read || holder <= 0 || ::kill(pid_t(holder), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
 PrivateServer::PrivateServer(const std::vector<std::string>& extraArguments) {
   // An explicit display number that nobody holds: letting Xvfb search disturbs the lock files
   // of the displays in use. Taken after all (a parallel run): Xvfb exits and the next is tried.
   int number = 200 + int(getpid() % 50);
   for (int attempt = 0; attempt < 50 && display_.empty(); ++attempt, ++number) {
     std::string n = std::to_string(number);
-    if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0 ||
-        access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0)
-      continue;
+    if (displayTaken(n)) continue;
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<std::string> argv{"/usr/bin/Xvfb", ":" + n,  "-displayfd", std::to_string(fds[1]),
