@@ -26,11 +26,23 @@ store() {  # opacity: mode 0, depth order on; the base folder is the program's o
 }
 
 # Runs the saver for a few seconds and saves the screen as $1.
+# Once in CI the first picture of the sanitized build had every pixel bright, which neither the
+# saver's frames nor its window before them nor a bare Xvfb give: the picture is taken again,
+# for up to 15 s more, until the dark background covers at least half of the screen, and what
+# the screen and the saver showed is printed when it never does.
 run() {
+  local area _
   qv_launch /s
   sleep "${QV_MODE0_SECONDS:-5}"
-  kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
-  import -window root "$1" || fail "no screenshot"
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
+    import -window root "$1" || fail "no screenshot"
+    area=$(identify -format '%[fx:w*h]' "$1")
+    (($(census "$1") < area / 2)) && return 0
+    sleep 0.5
+  done
+  echo "the screen of $DISPLAY stayed bright: $(identify -format '%wx%h, %k colours' "$1");" \
+    "the saver said: $(cat "$work/out.log")" >&2
 }
 
 stop() {

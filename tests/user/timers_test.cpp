@@ -39,8 +39,10 @@ TEST_F(UserTimers, OnePendingTimerMessageHoweverLongTheQueueWasBusy) {
   HWND h = createPopup();
   ASSERT_NE(h, nullptr);
   settle(h);
-  ASSERT_NE(SetTimer(h, 3, 10, nullptr), 0u);
-  Sleep(200);  // twenty periods pass with nobody taking messages
+  // A period long enough that the drain below ends before the next one is due, even on a busy
+  // machine (at 10 ms a slow drain was once seen to meet a second, rightly generated, message).
+  ASSERT_NE(SetTimer(h, 3, 50, nullptr), 0u);
+  Sleep(1000);  // twenty periods pass with nobody taking messages
   int timers = 0;
   for (const Message& m : drainQueue(h))
     if (m.message == WM_TIMER && m.wParam == 3) ++timers;
