@@ -144,6 +144,7 @@ TEST(GdiDibSection, RefusesWhatIsNotABitmap) {
       {"zero width", 0, 4, 1, 32},      {"zero height", 4, 0, 1, 32},
       {"negative width", -4, 4, 1, 32}, {"two planes", 4, 4, 2, 32},
       {"huge", 100000, 100000, 1, 32},
+      {"sides whose product overflows 64 bits", 0x7FFFFFFF, 0x7FFFFFFF, 1, 32},
   };
   for (const Case& c : cases) {
     BITMAPINFO bi{};

@@ -69,7 +69,8 @@ bool readDibFormat(const void* info, std::size_t size, UINT usage, const Palette
     return false;
   }
   if (f.width <= 0 || f.height <= 0) return false;
-  if (std::int64_t(f.width) * f.height * 4 > kMaxBitmapBytes) return false;
+  // Divided, not multiplied: two header fields near 2^31 overflow even a 64-bit product.
+  if (f.width > kMaxBitmapBytes / 4 / f.height) return false;
 
   std::size_t offset = headerSize;
   switch (f.bitCount) {
