@@ -335,6 +335,8 @@ std::vector<Bad> badFiles() {
       {"bit fields at 24 bits", with(30, {BI_BITFIELDS, 0, 0, 0})},
       {"pixels past the end", with(10, {0xFF, 0xFF, 0, 0})},
       {"100000 x 100000", with(18, {0xA0, 0x86, 0x01, 0x00, 0xA0, 0x86, 0x01, 0x00})},
+      {"sides whose byte count overflows 64 bits",
+       with(18, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F})},
   };
   {
     Bytes f = fileHeader();
