@@ -26,23 +26,11 @@ store() {  # opacity: mode 0, depth order on; the base folder is the program's o
 }
 
 # Runs the saver for a few seconds and saves the screen as $1.
-# Once in CI the first picture of the sanitized build had every pixel bright, which neither the
-# saver's frames nor its window before them nor a bare Xvfb give: the picture is taken again,
-# for up to 15 s more, until the dark background covers at least half of the screen, and what
-# the screen and the saver showed is printed when it never does.
 run() {
-  local area _
   qv_launch /s
   sleep "${QV_MODE0_SECONDS:-5}"
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
-    import -window root "$1" || fail "no screenshot"
-    area=$(identify -format '%[fx:w*h]' "$1")
-    (($(census "$1") < area / 2)) && return 0
-    sleep 0.5
-  done
-  echo "the screen of $DISPLAY stayed bright: $(identify -format '%wx%h, %k colours' "$1");" \
-    "the saver said: $(cat "$work/out.log")" >&2
+  kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
+  import -window root "$1" || fail "no screenshot"
 }
 
 stop() {
@@ -59,12 +47,14 @@ stop() {
 # Prints how many pixels of the picture are brighter than the background can be (red 67,
 # green 59, blue 73), and how many of those are neither grey-white nor plain: a count of
 # "sprite" pixels and of tinted, blended ones.
+# The header ends at the single whitespace after its fourth field: a first pixel whose bytes
+# look like whitespace (a background with red 10 or 32) belongs to the pixels.
 census() {
   convert "$1" -depth 8 ppm:- | python3 -c '
-import sys
+import re, sys
 data = sys.stdin.buffer.read()
-parts = data.split(maxsplit=4)
-pixels = parts[4]
+header = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", data)
+pixels = data[header.end():]
 bright = 0
 for i in range(0, len(pixels) - 2, 3):
     r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
