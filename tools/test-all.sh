@@ -9,12 +9,31 @@ jobs=$(nproc)
 failed=0
 logs=$(mktemp -d -t qvtest.XXXXXX)
 
-step() { printf '\n==== %s\n' "$*"; }
+# Each step's wall time, printed as it ends and again in the summary, so a slow step shows in
+# the log of a CI run.
+steps=()
+step_name=
+step_started=0
+end_step() {
+  [[ -n "$step_name" ]] || return 0
+  local took=$((SECONDS - step_started))
+  printf '==== %s: %d min %02d s\n' "$step_name" $((took / 60)) $((took % 60))
+  steps+=("$(printf '%-56s %3d min %02d s' "$step_name" $((took / 60)) $((took % 60)))")
+  step_name=
+}
+step() {
+  end_step
+  step_name=$*
+  step_started=$SECONDS
+  printf '\n==== %s (%s)\n' "$*" "$(date +%H:%M:%S)"
+}
 fail() { echo "FAILED: $*"; failed=1; }
 
-step "Building Linux, Linux with sanitizers and Windows"
+step "Building Linux"
 tools/build.sh linux || fail "Linux build"
+step "Building Linux with sanitizers"
 tools/build.sh asan || fail "sanitizer build"
+step "Building Windows"
 tools/build.sh windows || fail "Windows build"
 
 step "Linux tests"
@@ -30,6 +49,7 @@ step "Linux tests with ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L 'unit|platform' -j "$jobs" --output-on-failure 2>&1 | tee "$logs/asan.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "sanitizer tests"
+step "Linux end-to-end tests on Xvfb with ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L gui --output-on-failure 2>&1 | tee "$logs/asan-gui.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "sanitizer end-to-end tests"
@@ -46,7 +66,11 @@ step "Fuzzing the loaders, 10 s per harness (clang, build/fuzz)"
 FUZZ_SECONDS=10 tools/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "fuzzing"
 
-step "Summary"
+end_step
+printf '\n==== Summary\n'
+echo "Steps:"
+printf '  %s\n' "${steps[@]}"
+printf '  %-56s %3d min %02d s\n' "all of make test's steps" $((SECONDS / 60)) $((SECONDS % 60))
 summarise() {
   local title=$1 log=$2
   echo "$title"

@@ -27,9 +27,7 @@ kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.
 shot=$work/shot.png
 xwd -root -silent | convert xwd:- "$shot" || fail "no screenshot"
 [[ -n "${SCREENSHOT:-}" ]] && cp "$shot" "$SCREENSHOT"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-pid=
+qv_end
 
 stored=$(qv_stored_dword GraphicMode)
 [[ $stored == "$expected" ]] || fail "GraphicMode is ${stored:-not stored}, expected $expected"

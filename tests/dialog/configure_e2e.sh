@@ -15,7 +15,7 @@ export GSETTINGS_BACKEND=memory  # the file chooser keeps its own settings; no d
 
 waitForWindow() {  # name: prints the window id
   local w
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
     [[ -n "$w" ]] && { echo "$w"; return 0; }
     sleep 0.1
@@ -31,13 +31,8 @@ openDialog() {
 }
 
 waitForExit() {
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the dialog did not close on Ok"
-  wait "$pid"
-  pid=
+  qv_await_exit 30 || fail "the dialog did not close on Ok"
+  [[ $status -eq 0 ]] || fail "the dialog's program ended with status $status: $(cat "$work/out.log")"
 }
 
 # The GTK window's content is the template's 294 x 124 dialog units: clicks land at the centres of
@@ -56,7 +51,7 @@ browse() {
     accept) xdotool key alt+o ;;  # the "OK" button: Return would open the selected folder
     *) xdotool key ctrl+l; xdotool type --delay 20 "$1"; sleep 0.3; xdotool key Return ;;
   esac
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name '^Percorso base$' >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -77,7 +72,7 @@ expectPath() {
 }
 
 if [[ $mode == linux ]]; then
-  [[ -n "${SCREENSHOT:-}" ]] && { openDialog; import -window "$window" "$SCREENSHOT"; kill "$pid"; wait "$pid"; pid=; rm -rf "$XDG_CONFIG_HOME"; }
+  [[ -n "${SCREENSHOT:-}" ]] && { openDialog; import -window "$window" "$SCREENSHOT"; qv_end; rm -rf "$XDG_CONFIG_HOME"; }
 
   mkdir -p "$work/pictures/chosen"
   openDialog

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -302,6 +305,14 @@ TEST(GdiLoadImage, StretchesToTheSizeAsked) {
 // Our layer's loader refuses all of these. Windows' own loader (and Wine's) accepts many of
 // them, and Wine's crashes on some, so the table runs against our layer only.
 #ifndef _WIN32
+// The process's high-water mark of resident memory: a loader that decoded what these headers
+// claim would raise it by far more than the bound, whatever the machine's speed.
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 struct Bad {
   const char* name;
   Bytes file;
@@ -387,10 +398,10 @@ TEST(GdiLoadImage, GivesNothingForMalformedFiles) {
   const DWORD before = gdiObjects();
   for (const Bad& bad : badFiles()) {
     WString path = folder.write(TEXT("bad.bmp"), bad.file);
-    auto start = std::chrono::steady_clock::now();
+    const long peakBefore = peakResidentKiB();
     EXPECT_EQ(load(path), nullptr) << bad.name;
     EXPECT_EQ(load(path, LR_LOADFROMFILE), nullptr) << bad.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+    EXPECT_LT(peakResidentKiB() - peakBefore, 64L * 1024)
         << bad.name << ": refused without decoding what the header claims";
   }
   EXPECT_EQ(gdiObjects(), before);

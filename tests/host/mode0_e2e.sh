@@ -35,13 +35,7 @@ run() {
 
 stop() {
   xdotool key space
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "a key did not end the saver"
-  wait "$pid"
-  pid=
+  qv_await_exit 30 || fail "a key did not end the saver"
 }
 
 # Prints how many pixels of the picture are brighter than the background can be (red 67,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #ifndef _WIN32
@@ -75,12 +76,21 @@ TEST_F(ReportedFamily, HookSelectsTheReportedWindows) {
 #endif
 
 TEST(Time, TickCountFollowsSleep) {
-  DWORD before = GetTickCount();
+  // The tick is bracketed by a second clock read just outside each of its own reads, so it is
+  // checked against what really passed, however long a busy machine kept the test waiting.
+  using Clock = std::chrono::steady_clock;
+  const auto outerStart = Clock::now();
+  const DWORD before = GetTickCount();
+  const auto innerStart = Clock::now();
   Sleep(60);
-  DWORD elapsed = GetTickCount() - before;
+  const auto innerEnd = Clock::now();
+  const DWORD elapsed = GetTickCount() - before;
+  const auto outerEnd = Clock::now();
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   // The tick has a granularity of up to 16 ms on Windows.
   EXPECT_GE(elapsed, 44u);
-  EXPECT_LT(elapsed, 5000u);
+  EXPECT_GE(static_cast<long long>(elapsed), ms(innerEnd - innerStart) - 32);
+  EXPECT_LE(static_cast<long long>(elapsed), ms(outerEnd - outerStart) + 32);
   Sleep(0);
 }
 

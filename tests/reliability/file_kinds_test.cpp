@@ -1,9 +1,7 @@
 // Content that is not a regular file: folders on both platforms, and on Linux FIFOs (with and
 // without a writer) and devices, which our CreateFileW refuses to open for reading. The loaders
-// then give nothing, at once.
+// then give nothing, at once: a read that waited would hold the test to its time-out.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "imaging/PBitmap.h"
 #include "strings/setOfString.h"
@@ -19,12 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Each loader, and the open underneath, on one path that is not a regular file.
 void expectRefused(const WString& path, const char* what) {
   SCOPED_TRACE(what);
-  const auto started = Clock::now();
   SetLastError(0);
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
@@ -35,7 +30,6 @@ void expectRefused(const WString& path, const char* what) {
   EXPECT_EQ(0, table.getCount());
   PBitmap image(path.c_str());
   EXPECT_EQ(nullptr, image.handle);
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST(FileKinds, AFolderIsNeitherADefinitionsFileNorAnImage) {

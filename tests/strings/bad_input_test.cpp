@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <time.h>
+#endif
+
 #include "support/temp_folder.h"
 #include "table_support.h"
 
@@ -74,90 +78,73 @@ std::string makeGarbage(size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-double secondsToLoad(const WString& path, setOfString& table) {
-  auto start = std::chrono::steady_clock::now();
-  table.addFromFile(path.c_str());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The time the loading thread spent, not the clock on the wall: another process on a busy
+// machine takes turns on the core but adds nothing to this. Windows' thread times tick too
+// coarsely for this, so there the wall clock serves, kept honest by the fastest of three.
+double threadSeconds() {
+#ifdef _WIN32
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#else
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+#endif
 }
 
 // The larger file is ten times the smaller: linear time gives a ratio near 10, quadratic 100.
-constexpr size_t kSmall = 5u << 20;
-constexpr size_t kLarge = 50u << 20;
+constexpr size_t kSmall = 2u << 20;
+constexpr size_t kLarge = 20u << 20;
 constexpr double kRatioBound = 30.0;
 constexpr double kTimeFloor = 0.02;  // below this the small load measures mostly noise
 
-struct Timing {
-  double small = 1e9;
-  double large = 0;
-};
-
-void expectLinear(const Timing& t) {
-  EXPECT_LT(t.large, kRatioBound * std::max(t.small, kTimeFloor))
-      << "5 MB took " << t.small << " s, 50 MB took " << t.large << " s";
+// Loads the small and the large file in turn, three times each, and compares the fastest load of
+// each; check(table, which) runs on every table loaded (which: 0 for the small file, 1 the large).
+template <class Check>
+void expectLinearLoads(const std::string& small, const std::string& large, Check check) {
+  TempFolder folder;
+  const WString paths[] = {folder.write(TEXT("small.txt"), small), folder.write(TEXT("large.txt"), large)};
+  double fastest[] = {1e9, 1e9};
+  for (int round = 0; round < 3; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      SCOPED_TRACE(which == 0 ? "small file" : "large file");
+      setOfString table;
+      const double started = threadSeconds();
+      table.addFromFile(paths[which].c_str());
+      fastest[which] = std::min(fastest[which], threadSeconds() - started);
+      check(table, which);
+    }
+  }
+  EXPECT_LT(fastest[1], kRatioBound * std::max(fastest[0], kTimeFloor))
+      << small.size() << " bytes took " << fastest[0] << " s, " << large.size() << " bytes took " << fastest[1]
+      << " s";
 }
 
 TEST(DefinitionsBadInput, LargeDefinitionFilesLoadInLinearTime) {
-  TempFolder folder;
-  Timing t;
-  for (size_t size : {kSmall, kLarge}) {
-    SCOPED_TRACE(testing::Message() << size << " bytes");
-    Definitions d = makeDefinitions(size, 7);
-    WString path = folder.write(size == kSmall ? TEXT("small.txt") : TEXT("large.txt"), d.bytes);
+  const Definitions files[] = {makeDefinitions(kSmall, 7), makeDefinitions(kLarge, 7)};
+  for (const Definitions& d : files)
     ASSERT_FALSE(IsTextUnicode(d.bytes.data(), static_cast<int>(d.bytes.size()), nullptr));
-    for (int run = 0; run < (size == kSmall ? 2 : 1); ++run) {
-      setOfString table;
-      double seconds = secondsToLoad(path, table);
-      if (size == kSmall)
-        t.small = std::min(t.small, seconds);
-      else
-        t.large = seconds;
-      EXPECT_EQ(kDistinctIds, table.getCount());
-      LPCWSTR last = table.getString(d.lastId);
-      ASSERT_NE(nullptr, last);
-      EXPECT_EQ(d.lastText, toUtf8(last));
-    }
-  }
-  expectLinear(t);
+  expectLinearLoads(files[0].bytes, files[1].bytes, [&](setOfString& table, int which) {
+    EXPECT_EQ(kDistinctIds, table.getCount());
+    LPCWSTR last = table.getString(files[which].lastId);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(files[which].lastText, toUtf8(last));
+  });
 }
 
 TEST(DefinitionsBadInput, GarbageLoadsInLinearTimeAndLeavesAConsistentTable) {
-  TempFolder folder;
-  Timing t;
-  for (size_t size : {kSmall, kLarge}) {
-    SCOPED_TRACE(testing::Message() << size << " bytes");
-    WString path = folder.write(size == kSmall ? TEXT("small.bin") : TEXT("large.bin"), makeGarbage(size, 11));
-    for (int run = 0; run < (size == kSmall ? 2 : 1); ++run) {
-      setOfString table;
-      double seconds = secondsToLoad(path, table);
-      if (size == kSmall)
-        t.small = std::min(t.small, seconds);
-      else
-        t.large = seconds;
-      describeTable(table);  // walks every entry and checks the count
-    }
-  }
-  expectLinear(t);
+  expectLinearLoads(makeGarbage(kSmall, 11), makeGarbage(kLarge, 11),
+                    [](setOfString& table, int) { describeTable(table); });  // walks every entry, checks the count
 }
 
 TEST(DefinitionsBadInput, AFileOfLineBreaksOnlyLoadsNothingInLinearTime) {
-  TempFolder folder;
-  Timing t;
-  for (size_t size : {kSmall, kLarge}) {
+  auto lineBreaks = [](size_t size) {
     std::string bytes;
     bytes.reserve(size);
     while (bytes.size() < size) bytes += "\r\n\n\r";
-    WString path = folder.write(size == kSmall ? TEXT("small.txt") : TEXT("large.txt"), bytes);
-    for (int run = 0; run < (size == kSmall ? 2 : 1); ++run) {
-      setOfString table;
-      double seconds = secondsToLoad(path, table);
-      if (size == kSmall)
-        t.small = std::min(t.small, seconds);
-      else
-        t.large = seconds;
-      EXPECT_EQ(0, table.getCount());
-    }
-  }
-  expectLinear(t);
+    return bytes;
+  };
+  expectLinearLoads(lineBreaks(kSmall), lineBreaks(kLarge),
+                    [](setOfString& table, int) { EXPECT_EQ(0, table.getCount()); });
 }
 
 // One line of a megabyte, through a UTF-16 file, a wide buffer and an ANSI buffer.

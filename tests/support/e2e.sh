@@ -15,11 +15,35 @@ key='Software\Zelkor_Programs\qvScreenSaver'
 export XDG_CONFIG_HOME=$work/config
 reg=$XDG_CONFIG_HOME/qvScreenSaver/registry.reg
 
+# qv_end: ends the program that qv_launch started: asked with SIGTERM, killed when it has not
+# gone within 20 s (a program that waits in a message box may not answer).
+qv_end() {
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=
+}
+
+# qv_await_exit SECONDS: waits up to SECONDS for the program to end by itself; fails when it
+# does not. The status of its exit is in `status`.
+qv_await_exit() {
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && return 1
+  wait "$pid"
+  status=$?
+  pid=
+}
+
 qv_cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
+  qv_end
   declare -F qv_cleanup_extra >/dev/null && qv_cleanup_extra
   rm -rf "$work"
 }
