@@ -20,23 +20,11 @@ else
   "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
   "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 1 /f >/dev/null 2>&1 || fail "reg add"
 fi
-qv_launch /s
-sleep "${QV_E2E_SECONDS:-4}"
-kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
-
-shot=$work/shot.png
-xwd -root -silent | convert xwd:- "$shot" || fail "no screenshot"
-[[ -n "${SCREENSHOT:-}" ]] && cp "$shot" "$SCREENSHOT"
-qv_end
-
-stored=$(qv_stored_dword GraphicMode)
-[[ $stored == "$expected" ]] || fail "GraphicMode is ${stored:-not stored}, expected $expected"
-
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.
-echo "screenshot of $DISPLAY: $(identify -format '%wx%h' "$shot" 2>/dev/null)"
-convert "$shot" -depth 8 rgb:"$work/shot.rgb" || fail "cannot read the screenshot"
-python3 - "$work/shot.rgb" <<'PY' || fail "the picture does not show sprites over the background"
+picture_shows_sprites() {
+  convert "$1" -depth 8 rgb:"$work/shot.rgb" || return 1
+  python3 - "$work/shot.rgb" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 n = len(data) // 3
@@ -53,4 +41,25 @@ total = dark + bright + black
 print(f"background {dark}, sprite-like {bright}, black {black} of {total} samples")
 sys.exit(0 if dark > total * 0.5 and bright > total * 0.005 else 1)
 PY
+}
+
+# A few seconds at least (a failed DirectDraw start shows within them), then as long as the
+# start takes on a busy machine: screenshots until one shows the sprites, up to a minute.
+qv_launch /s
+sleep "${QV_E2E_SECONDS:-4}"
+shot=$work/shot.png
+shown=0
+for _ in $(seq 30); do
+  kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
+  xwd -root -silent | convert xwd:- "$shot" || fail "no screenshot"
+  picture_shows_sprites "$shot" && { shown=1; break; }
+  sleep 2
+done
+echo "screenshot of $DISPLAY: $(identify -format '%wx%h' "$shot" 2>/dev/null)"
+[[ -n "${SCREENSHOT:-}" ]] && cp "$shot" "$SCREENSHOT"
+qv_end
+
+stored=$(qv_stored_dword GraphicMode)
+[[ $stored == "$expected" ]] || fail "GraphicMode is ${stored:-not stored}, expected $expected"
+[[ $shown -eq 1 ]] || fail "the picture does not show sprites over the background"
 echo "1 passed, 0 failed"

@@ -25,12 +25,17 @@ store() {  # opacity: mode 0, depth order on; the base folder is the program's o
   fi
 }
 
-# Runs the saver for a few seconds and saves the screen as $1.
+# Runs the saver for a few seconds and saves the screen as $1. With a second argument N, goes on
+# taking the picture (up to a minute, for a start on a busy machine) until N pixels show sprites.
 run() {
   qv_launch /s
   sleep "${QV_MODE0_SECONDS:-5}"
-  kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
-  import -window root "$1" || fail "no screenshot"
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
+    import -window root "$1" || fail "no screenshot"
+    [[ -z "${2:-}" || $(census "$1") -gt $2 ]] && return 0
+    sleep 2
+  done
 }
 
 stop() {
@@ -67,7 +72,7 @@ bright=$(census "$work/invisible.png")
 passed=$((passed + 1))
 
 store 160
-run "$work/visible.png"
+run "$work/visible.png" 2000
 stop
 stored=$(qv_stored_dword GraphicMode)
 [[ $stored == 0 ]] || fail "GraphicMode changed to ${stored:-nothing} in the visible run"

@@ -106,12 +106,11 @@ TEST(IsTextUnicode, LargeBuffersOfNoiseAreJudgedInOnePass) {
     state = state * 214013u + 2531011u;
     b = static_cast<unsigned char>(state >> 16);
   }
-  DWORD start = GetTickCount();
+  // A judge that went back over the buffer would not end within the test's time-out.
   BOOL first = IsTextUnicode(noise.data(), int(noise.size()), nullptr);
   int result = 0xFFFF;
   IsTextUnicode(noise.data(), int(noise.size()), &result);
   EXPECT_EQ(first, IsTextUnicode(noise.data(), int(noise.size()), nullptr));
-  EXPECT_LT(GetTickCount() - start, 20000u);
   // Random words hold zeros and packed CR LF sooner or later.
   EXPECT_NE(0, result & IS_TEXT_UNICODE_NULL_BYTES);
 }

@@ -24,8 +24,10 @@ done
 
 work=$(mktemp -d -t qvxss.XXXXXX)
 xss=
+# xscreensaver-command waits for XScreenSaver's answer: never for ever.
+xss_command() { timeout 30 xscreensaver-command "$@"; }
 cleanup() {
-  xscreensaver-command -exit >/dev/null 2>&1 || true
+  xss_command -exit >/dev/null 2>&1 || true
   if [[ -n "$xss" ]]; then
     kill "$xss" 2>/dev/null || true
     wait "$xss" 2>/dev/null || true
@@ -85,17 +87,28 @@ programs:	"qvScreenSaver" $command --root $fps \\n
 CONFIG
 [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$work/home"
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" PATH="$search" \
-  "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/home/xscreensaver.log" 2>&1 &
-xss=$!
-# Up to 30 s: once, during a parallel build, it was not answering after 10.
-for _ in $(seq 300); do
-  xscreensaver-command -time >/dev/null 2>&1 && break
-  kill -0 "$xss" 2>/dev/null || break
-  sleep 0.1
+# XScreenSaver is somebody else's program: when it ends at its start, which it has done on a
+# busy machine, it is started again (its log shown), up to three times.
+start_xscreensaver() {
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" PATH="$search" \
+    "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/home/xscreensaver.log" 2>&1 &
+  xss=$!
+  # Up to 60 s: once, during a parallel build, it was not answering after 10.
+  for _ in $(seq 600); do
+    xss_command -time >/dev/null 2>&1 && return 0
+    kill -0 "$xss" 2>/dev/null || break
+    sleep 0.1
+  done
+  xss_command -time >/dev/null 2>&1
+}
+for attempt in 1 2 3; do
+  start_xscreensaver && break
+  state=$(kill -0 "$xss" 2>/dev/null && echo still running || echo it exited)
+  [[ $attempt -eq 3 || $state == "still running" ]] && fail "xscreensaver did not start ($state)"
+  wait "$xss" 2>/dev/null
+  echo "xscreensaver ended at its start (attempt $attempt, status $?); its log:"
+  tail -20 "$work/home/xscreensaver.log"
 done
-xscreensaver-command -time >/dev/null 2>&1 ||
-  fail "xscreensaver did not start ($(kill -0 "$xss" 2>/dev/null && echo still running || echo it exited))"
 
 # The hack's process: the one whose program is the installed file.
 hack_process() {
@@ -106,7 +119,7 @@ hack_process() {
   return 1
 }
 
-xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
+xss_command -activate >/dev/null || fail "xscreensaver-command -activate"
 hack_pid=
 for _ in $(seq 100); do
   hack_pid=$(hack_process) && break
@@ -137,7 +150,7 @@ if [[ "$fps" == --fps ]]; then
   echo "frame-rate text: $white white pixels"
 fi
 
-xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
+xss_command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
 for _ in $(seq 100); do
   [[ -d "/proc/$hack_pid" && "$(readlink "/proc/$hack_pid/exe" 2>/dev/null)" == "$program" ]] || break
   sleep 0.1

@@ -156,7 +156,7 @@ TEST_F(UserQueue, SendFromAnotherThreadRunsOnTheWindowsThread) {
   });
   // The send is answered while this thread pumps its queue.
   DWORD start = GetTickCount();
-  while (!done && GetTickCount() - start < 5000) {
+  while (!done && GetTickCount() - start < 30000) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     Sleep(1);

@@ -2,6 +2,10 @@
 // killing, timer procedures; on Linux also the 64 Hz system tick.
 #include "window_fixture.h"
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #ifndef _WIN32
 #include "posix/testing.h"
 #endif
@@ -10,17 +14,35 @@ namespace {
 
 using UserTimers = WindowFixture;
 
-// Counts the WM_TIMER of one timer while pumping for the time.
-int countTimers(HWND h, UINT_PTR id, DWORD milliseconds) {
+// The WM_TIMER of one timer while pumping for the time: how many came, and the median time
+// between two of them. A busy machine can only delay and merge timer messages, so a count is
+// bounded from above only; the median is the period itself unless most of the run was disturbed.
+struct TimerRun {
   int count = 0;
+  double medianMs = 0;
+};
+
+TimerRun runTimers(HWND h, UINT_PTR id, DWORD milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  TimerRun run;
+  std::vector<double> gaps;
+  Clock::time_point last{};
   DWORD start = GetTickCount();
   MSG m;
   while (GetTickCount() - start < milliseconds) {
     if (GetMessageW(&m, nullptr, 0, 0) <= 0) break;
-    if (m.message == WM_TIMER && m.hwnd == h && m.wParam == id) ++count;
+    if (m.message == WM_TIMER && m.hwnd == h && m.wParam == id) {
+      const Clock::time_point now = Clock::now();
+      if (run.count++ > 0) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    }
     DispatchMessageW(&m);
   }
-  return count;
+  if (!gaps.empty()) {
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    run.medianMs = gaps[gaps.size() / 2];
+  }
+  return run;
 }
 
 TEST_F(UserTimers, PeriodsBelowTenMillisecondsAreRaisedToTen) {
@@ -28,11 +50,14 @@ TEST_F(UserTimers, PeriodsBelowTenMillisecondsAreRaisedToTen) {
   ASSERT_NE(h, nullptr);
   settle(h);
   ASSERT_EQ(SetTimer(h, 7, 1, nullptr), UINT_PTR(7));
-  // A real 1 ms timer would fire about 500 times.
-  int count = countTimers(h, 7, 500);
+  // A real 1 ms timer would fire about 500 times, a millisecond apart; Windows' tick makes 10 ms
+  // into 15.6.
+  TimerRun run = runTimers(h, 7, 500);
   KillTimer(h, 7);
-  EXPECT_LE(count, 55);
-  EXPECT_GE(count, 15);
+  EXPECT_LE(run.count, 55);
+  ASSERT_GE(run.count, 3);
+  EXPECT_GE(run.medianMs, 9.0);
+  EXPECT_LE(run.medianMs, 33.0);
 }
 
 TEST_F(UserTimers, OnePendingTimerMessageHoweverLongTheQueueWasBusy) {
@@ -167,12 +192,12 @@ TEST_F(UserTimers, TickRateIsSixtyFourPerSecond) {
   settle(h);
   ASSERT_NE(SetTimer(h, 1, 1, nullptr), 0u);
   DWORD start = GetTickCount();
-  int count = countTimers(h, 1, 5000);
+  TimerRun run = runTimers(h, 1, 5000);
   double seconds = (GetTickCount() - start) / 1000.0;
   KillTimer(h, 1);
-  double perSecond = count / seconds;
-  EXPECT_GE(perSecond, 61.0);
-  EXPECT_LE(perSecond, 67.0);
+  EXPECT_LE(run.count / seconds, 67.0);
+  EXPECT_GE(run.medianMs, 14.0);
+  EXPECT_LE(run.medianMs, 17.5);
 }
 
 TEST_F(UserTimers, TimersFollowTheSystemTick) {
@@ -181,12 +206,13 @@ TEST_F(UserTimers, TimersFollowTheSystemTick) {
   settle(h);
   qvtest::setSystemTick(std::chrono::milliseconds(50));
   ASSERT_NE(SetTimer(h, 1, 10, nullptr), 0u);
-  int count = countTimers(h, 1, 1000);
+  TimerRun run = runTimers(h, 1, 1000);
   KillTimer(h, 1);
   qvtest::setSystemTick(std::chrono::microseconds(0));
-  // Twenty ticks in the second; a busy machine may drop some, never add any.
-  EXPECT_GE(count, 12);
-  EXPECT_LE(count, 21);
+  // Twenty ticks in the second, 50 ms apart; a busy machine may drop some, never add any.
+  EXPECT_LE(run.count, 21);
+  EXPECT_GE(run.medianMs, 45.0);
+  EXPECT_LE(run.medianMs, 60.0);
 }
 
 #endif
