@@ -12,13 +12,15 @@ wine=(wine64 xvfb xauth xdotool)
 ship=(xscreensaver dpkg-dev file)
 # make package: dpkg-shlibdeps (dpkg-dev) and file give the .deb its Depends line.
 package=(dpkg-dev file)
+# make test: a repeated build of unchanged sources comes from the compiler cache.
+cache=(ccache)
 fuzz=(cmake ninja-build clang libclang-rt-14-dev pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev)
 bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev libbenchmark-dev)
 
 case "${1:-test}" in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}" "${fuzz[@]}" "${ship[@]}") ;;
+  test) wanted=("${linux[@]}" "${windows[@]}" "${wine[@]}" "${fuzz[@]}" "${ship[@]}" "${cache[@]}") ;;
   package) wanted=("${linux[@]}" "${windows[@]}" "${package[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
   bench) wanted=("${bench[@]}") ;;

@@ -3,9 +3,11 @@
 # FUZZ_SECONDS (default 60) on its seeds and regression inputs; make test runs it for 10 s each.
 # Exits non-zero when a harness finds a failing input, which is kept under
 # build/fuzz/artifacts/<harness>/ (copy it to fuzz/regressions/<harness>/ once fixed).
-# Usage: tools/fuzz.sh [harness...]
+# Usage: tools/fuzz.sh [--build-only] [harness...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build_only=0
+[[ "${1:-}" == --build-only ]] && { build_only=1; shift; }
 seconds=${FUZZ_SECONDS:-60}
 tree="$root/build/fuzz"
 
@@ -15,6 +17,7 @@ if [[ ! -f "$tree/build.ninja" ]]; then
 fi
 if [[ $# -gt 0 ]]; then harnesses=("$@"); else harnesses=(definitions bmp picture metafile registry); fi
 cmake --build "$tree" --parallel "$(nproc)" --target "${harnesses[@]/#/fuzz_}" || exit 1
+[[ $build_only -eq 1 ]] && exit 0
 mapfile -t lines <"$tree/fuzz/seeds.txt"
 
 # The harnesses reach no display and no real settings.

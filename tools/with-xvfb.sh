@@ -12,4 +12,6 @@ cleanup() {
 }
 trap cleanup EXIT
 qv_start_xvfb "${QV_XVFB_SCREEN:-1280x720x24}" || exit 1
-DISPLAY=$qv_xvfb_display "$@"
+# A private display has no accessibility bus: GTK's bridge to it would only try to connect, and
+# keep what it allocated for the life of the process, which the sanitizer build reports as leaks.
+NO_AT_BRIDGE=1 DISPLAY=$qv_xvfb_display "$@"

@@ -23,10 +23,20 @@ waitForWindow() {  # name: prints the window id
   return 1
 }
 
+# openDialog [browses]: with "browses", for a run that opens the folder browser, the sanitizer
+# build's leak check is off. GTK's browser leaves strings of its own path completion unfreed, and
+# with the sanitizer's fast unwinding their reports end in GLib's allocator, where a leak of ours
+# would end too: no suppression could name GTK's without hiding ours. The other runs check leaks,
+# and every run checks memory errors.
 openDialog() {
-  qv_launch /c
+  if [[ "${1:-}" == browses ]]; then
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" qv_launch /c
+  else
+    qv_launch /c
+  fi
   window=$(waitForWindow '^Lumivo Saver Setup$') || fail "no dialog window appeared: $(cat "$work/out.log")"
-  sleep 0.5  # the first paint
+  # The first paint, however long it takes (Wine's caret blinks, so there a moment suffices).
+  if [[ $mode == linux ]]; then awaitStill "$window" || fail "the dialog never settled"; else sleep 0.5; fi
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
@@ -39,17 +49,36 @@ waitForExit() {
 # the controls' rectangles, scaled by the window's real size.
 at() { xdotool mousemove --window "$window" $(( ($1) * WIDTH / 294 )) $(( ($2) * HEIGHT / 124 )) click 1; }
 
+# Waits until the window's picture stops changing. The browser loads its folder and applies the
+# selection the saver asked for when it opened later, on a busy machine seconds later: a path
+# typed before that is overwritten by the name of the selected folder.
+awaitStill() {
+  local previous= now
+  for _ in $(seq 60); do
+    now=$(xwd -id "$1" -silent 2>/dev/null | md5sum)
+    [[ -n "$previous" && "$now" == "$previous" ]] && return 0
+    previous=$now
+    sleep 0.5
+  done
+  return 1
+}
+
 # "..." then, in the browser: a typed folder, the first selection as it is, or Esc.
 browse() {
   at "244 + 23 / 2" "23 + 15 / 2"
   local browser
   browser=$(waitForWindow '^Percorso base$') || fail "the folder browser did not open"
-  sleep 0.5
+  awaitStill "$browser" || fail "the folder browser never settled"
   xdotool windowfocus --sync "$browser"
   case $1 in
     cancel) xdotool key Escape ;;
     accept) xdotool key alt+o ;;  # the "OK" button: Return would open the selected folder
-    *) xdotool key ctrl+l; xdotool type --delay 20 "$1"; sleep 0.3; xdotool key Return ;;
+    *)
+      xdotool key ctrl+l
+      xdotool type --delay 20 "$1"
+      awaitStill "$browser" || fail "the folder browser did not settle on the typed path"
+      xdotool key Return
+      ;;
   esac
   for _ in $(seq 300); do
     xdotool search --onlyvisible --name '^Percorso base$' >/dev/null 2>&1 || return 0
@@ -74,8 +103,11 @@ expectPath() {
 if [[ $mode == linux ]]; then
   [[ -n "${SCREENSHOT:-}" ]] && { openDialog; import -window "$window" "$SCREENSHOT"; qv_end; rm -rf "$XDG_CONFIG_HOME"; }
 
+  # No blinking caret, so that a settled window looks the same from one picture to the next.
+  mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+  printf '[Settings]\ngtk-cursor-blink = false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
   mkdir -p "$work/pictures/chosen"
-  openDialog
+  openDialog browses
   at "12 + 134 / 2" "68 + 14 / 2"     # the definitions file field (106)
   xdotool key --window "$window" ctrl+a BackSpace
   xdotool type --window "$window" --delay 20 'mine.txt'
@@ -93,14 +125,14 @@ if [[ $mode == linux ]]; then
   # A base folder that is gone: the browser selects the current folder instead.
   gone='\\gone\\folder'
   storedPath "$gone"
-  openDialog
+  openDialog browses
   browse accept
   at "186 + 47 / 2" "92 + 18 / 2"
   waitForExit
   expectPath "$(win32 "$work")" "the first selection for a folder that is gone"
 
   storedPath "$gone"
-  openDialog
+  openDialog browses
   browse cancel
   at "186 + 47 / 2" "92 + 18 / 2"
   waitForExit

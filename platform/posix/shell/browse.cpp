@@ -141,7 +141,10 @@ LPITEMIDLIST WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi) {
   browsers.erase(b.window);
   DestroyWindow(b.window);
   gtk_widget_destroy(b.chooser);
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  // The browser leaves the screen now, but no event is dispatched before the caller has the
+  // answer: a click on the owner's "Ok" queued meanwhile must find the chosen folder in place,
+  // and must not end the owner while its handler still waits on this call.
+  gdk_display_flush(gdk_display_get_default());
   if (choice.empty()) return nullptr;
 
   std::u16string path = kernel::win32PathFor(choice);
