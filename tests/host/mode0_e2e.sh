@@ -25,15 +25,18 @@ store() {  # opacity: mode 0, depth order on; the base folder is the program's o
   fi
 }
 
-# Runs the saver for a few seconds and saves the screen as $1. With a second argument N, goes on
-# taking the picture (up to a minute, for a start on a busy machine) until N pixels show sprites.
+# Runs the saver for a few seconds and saves the screen as $1, once the saver covers it: a key
+# pressed before its window is there would be lost. With a second argument N, goes on taking the
+# picture (up to a minute, for a start on a busy machine) until N pixels show sprites.
 run() {
   qv_launch /s
   sleep "${QV_MODE0_SECONDS:-5}"
   for _ in $(seq 30); do
     kill -0 "$pid" 2>/dev/null || fail "the saver ended by itself: $(cat "$work/out.log")"
     import -window root "$1" || fail "no screenshot"
-    [[ -z "${2:-}" || $(census "$1") -gt $2 ]] && return 0
+    if [[ $(convert "$1" -format '%[fx:maxima]' info:) != 0 ]]; then
+      [[ -z "${2:-}" || $(census "$1") -gt $2 ]] && return 0
+    fi
     sleep 2
   done
 }
