@@ -268,6 +268,7 @@ BOOL WINAPI PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect) {
     Start start;
     start.placement = placement;
     start.objectSlots = m->objectSlots;
+    start.area = clip;
     start.attributes = GdiOutput::startingAttributes(copy);
     if (m->converted) {
       start.mapping = surfaceMapping(m->surface);

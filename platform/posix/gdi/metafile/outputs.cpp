@@ -95,11 +95,88 @@ void GdiOutput::apply(const Attributes& a, bool withFont) {
 
 POINT GdiOutput::local(POINT p) const { return POINT{p.x - offset_.x, p.y - offset_.y}; }
 
+namespace {
+
+constexpr RECT kEverywhere{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
+
+RECT pointBounds(const std::vector<POINT>& points, const Attributes& a) {
+  if (points.empty()) return RECT{};
+  RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const POINT& p : points) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x);
+    r.bottom = std::max(r.bottom, p.y);
+  }
+  // Half the pen on every side, and a pixel for the rounding of wide lines' ends.
+  const LONG reach = a.pen.lopnWidth.x / 2 + 2;
+  return RECT{r.left - reach, r.top - reach, r.right + reach, r.bottom + reach};
+}
+
+RECT ordered(LONG x0, LONG y0, LONG x1, LONG y1, LONG grow) {
+  return RECT{std::min(x0, x1) - grow, std::min(y0, y1) - grow, std::max(x0, x1) + grow,
+              std::max(y0, y1) + grow};
+}
+
+}  // namespace
+
+template <typename Draw>
+void GdiOutput::clipped(const Attributes& a, RECT bounds, Draw draw) {
+  if (!a.clip) {
+    draw();
+    return;
+  }
+  const ClipMask& clip = *a.clip;
+  // Only the part of the clip's box can show anything.
+  bounds.left = std::max(bounds.left, clip.box.left);
+  bounds.top = std::max(bounds.top, clip.box.top);
+  bounds.right = std::min(bounds.right, clip.box.right);
+  bounds.bottom = std::min(bounds.bottom, clip.box.bottom);
+  HGDIOBJ bitmap = GetCurrentObject(dc_, OBJ_BITMAP);
+  BITMAP b{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof b, &b)) {
+    draw();  // not a memory DC: drawn unclipped
+    return;
+  }
+  const POINT topLeft = local(POINT{bounds.left, bounds.top});
+  const POINT bottomRight = local(POINT{bounds.right, bounds.bottom});
+  const LONG top = std::max<LONG>(topLeft.y, 0), bottom = std::min<LONG>(bottomRight.y, b.bmHeight);
+  const LONG left = std::max<LONG>(topLeft.x, 0), right = std::min<LONG>(bottomRight.x, b.bmWidth);
+  if (top >= bottom || left >= right) return;  // nothing inside the clip would change
+  // The rows concerned, bottom-up as DIB scan lines count.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = b.bmWidth;
+  info.bmiHeader.biHeight = b.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const UINT first = UINT(b.bmHeight - bottom), lines = UINT(bottom - top);
+  const std::size_t count = std::size_t(b.bmWidth) * lines;
+  before_.resize(count);
+  after_.resize(count);
+  HBITMAP target = static_cast<HBITMAP>(bitmap);
+  if (GetDIBits(dc_, target, first, lines, before_.data(), &info, DIB_RGB_COLORS) != int(lines))
+    return;
+  draw();
+  if (GetDIBits(dc_, target, first, lines, after_.data(), &info, DIB_RGB_COLORS) != int(lines))
+    return;
+  for (UINT i = 0; i < lines; ++i) {
+    const LONG y = b.bmHeight - 1 - LONG(first + i) + offset_.y;
+    std::uint32_t* now = after_.data() + std::size_t(i) * b.bmWidth;
+    const std::uint32_t* was = before_.data() + std::size_t(i) * b.bmWidth;
+    for (LONG x = left; x < right; ++x)
+      if (!clip.contains(x + offset_.x, y)) now[x] = was[x];
+  }
+  SetDIBits(dc_, target, first, lines, after_.data(), &info, DIB_RGB_COLORS);
+}
+
 void GdiOutput::polyline(const std::vector<POINT>& points, const Attributes& a) {
   apply(a);
   std::vector<POINT> shifted;
   for (const POINT& p : points) shifted.push_back(local(p));
-  Polyline(dc_, shifted.data(), int(shifted.size()));
+  clipped(a, pointBounds(points, a),
+          [&] { Polyline(dc_, shifted.data(), int(shifted.size())); });
 }
 
 void GdiOutput::polygons(const std::vector<POINT>& points, const std::vector<INT>& counts,
@@ -107,10 +184,12 @@ void GdiOutput::polygons(const std::vector<POINT>& points, const std::vector<INT
   apply(a);
   std::vector<POINT> shifted;
   for (const POINT& p : points) shifted.push_back(local(p));
-  if (counts.size() == 1)
-    Polygon(dc_, shifted.data(), counts[0]);
-  else
-    PolyPolygon(dc_, shifted.data(), counts.data(), int(counts.size()));
+  clipped(a, pointBounds(points, a), [&] {
+    if (counts.size() == 1)
+      Polygon(dc_, shifted.data(), counts[0]);
+    else
+      PolyPolygon(dc_, shifted.data(), counts.data(), int(counts.size()));
+  });
 }
 
 void GdiOutput::shape(Shape kind, const RECT& box, SIZE corner, POINT start, POINT end,
@@ -118,6 +197,11 @@ void GdiOutput::shape(Shape kind, const RECT& box, SIZE corner, POINT start, POI
   apply(a);
   POINT tl = local(POINT{box.left, box.top}), br = local(POINT{box.right, box.bottom});
   POINT s = local(start), e = local(end);
+  clipped(a, ordered(box.left, box.top, box.right, box.bottom, a.pen.lopnWidth.x / 2 + 2),
+          [&] { drawShape(kind, tl, br, corner, s, e); });
+}
+
+void GdiOutput::drawShape(Shape kind, POINT tl, POINT br, SIZE corner, POINT s, POINT e) {
   switch (kind) {
     case Shape::rectangle:
       Rectangle(dc_, tl.x, tl.y, br.x, br.y);
@@ -151,8 +235,11 @@ int GdiOutput::text(POINT at, UINT options, const RECT* rect, const std::u16stri
   }
   const UINT length = UINT(s.size());
   const bool spaced = !dx.empty() && dx.size() >= s.size();
-  ExtTextOutW(dc_, p.x, p.y, options & (ETO_OPAQUE | ETO_CLIPPED), rect ? &box : nullptr,
-              s.data(), length, spaced ? dx.data() : nullptr);
+  // Where text lands depends on the font: the whole clip may change.
+  clipped(a, kEverywhere, [&] {
+    ExtTextOutW(dc_, p.x, p.y, options & (ETO_OPAQUE | ETO_CLIPPED), rect ? &box : nullptr,
+                s.data(), length, spaced ? dx.data() : nullptr);
+  });
   if (spaced) {
     int advance = 0;
     for (std::size_t i = 0; i < s.size(); ++i) advance += dx[i];
@@ -168,14 +255,17 @@ void GdiOutput::dib(const RECT& dest, int xSrc, int ySrc, int wSrc, int hSrc,
                     const Attributes& a) {
   apply(a);
   POINT p = local(POINT{dest.left, dest.top});
-  StretchDIBits(dc_, p.x, p.y, dest.right, dest.bottom, xSrc, ySrc, wSrc, hSrc, bits, info,
-                usage, rop);
+  clipped(a, ordered(dest.left, dest.top, dest.left + dest.right, dest.top + dest.bottom, 1), [&] {
+    StretchDIBits(dc_, p.x, p.y, dest.right, dest.bottom, xSrc, ySrc, wSrc, hSrc, bits, info,
+                  usage, rop);
+  });
 }
 
 void GdiOutput::patBlt(const RECT& dest, DWORD rop, const Attributes& a) {
   apply(a);
   POINT p = local(POINT{dest.left, dest.top});
-  PatBlt(dc_, p.x, p.y, dest.right - dest.left, dest.bottom - dest.top, rop);
+  clipped(a, dest,
+          [&] { PatBlt(dc_, p.x, p.y, dest.right - dest.left, dest.bottom - dest.top, rop); });
 }
 
 void GdiOutput::pixel(POINT at, COLORREF colour) {

@@ -9,7 +9,8 @@ namespace qvwin::metafile {
 
 // Draws with GDI's calls on dc in device pixels (the caller has put dc in MM_TEXT with its
 // origins at 0), shifted by offset. The objects it makes are deleted, and the DC's own ones
-// reselected, when it goes.
+// reselected, when it goes. Clipping needs a memory DC: the pixels of its bitmap that a
+// clipped drawing changed outside the clip are put back.
 class GdiOutput final : public Output {
  public:
   GdiOutput(HDC dc, POINT offset);
@@ -35,6 +36,14 @@ class GdiOutput final : public Output {
  private:
   void apply(const Attributes& a, bool withFont = false);
   POINT local(POINT p) const;
+  // Runs draw, keeping what it changes inside a.clip; bounds (output pixels) holds everything
+  // draw may change.
+  template <typename Draw>
+  void clipped(const Attributes& a, RECT bounds, Draw draw);
+  void drawShape(Shape kind, POINT topLeft, POINT bottomRight, SIZE corner, POINT start,
+                 POINT end);
+
+  std::vector<std::uint32_t> before_, after_;  // rows of the bitmap around a clipped drawing
 
   HDC dc_;
   POINT offset_;

@@ -72,7 +72,10 @@ void Mapping::toDevice(double x, double y, double& dx, double& dy) const {
 }
 
 Playback::Playback(Output& output, const Start& start)
-    : output_(output), placement_(start.placement), objects_(std::min<std::size_t>(start.objectSlots, 65535)) {
+    : output_(output),
+      placement_(start.placement),
+      area_(start.area),
+      objects_(std::min<std::size_t>(start.objectSlots, 65535)) {
   state_.mapping = start.mapping;
   state_.attributes = start.attributes;
 }
@@ -120,42 +123,58 @@ void Playback::scaleViewportExt(double xNum, double xDenom, double yNum, double 
 }
 
 bool Playback::setWorldTransform(const double m[6]) {
-  // Rotation and shear would turn rectangles and ellipses into shapes GDI's calls cannot draw.
-  if (m[1] != 0 || m[2] != 0 || m[0] == 0 || m[3] == 0) return false;
+  // A transform that folds the plane onto a line cannot be drawn through.
+  if (m[0] * m[3] - m[1] * m[2] == 0) return false;
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(m[i])) return false;
   std::copy(m, m + 6, state_.world);
   return true;
 }
 
+namespace {
+
+// a then b: a point goes through a first.
+void multiply(const double a[6], const double b[6], double out[6]) {
+  const double r[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+  std::copy(r, r + 6, out);
+}
+
+}  // namespace
+
 bool Playback::modifyWorldTransform(const double m[6], DWORD mode) {
   constexpr DWORD identity = 1, leftMultiply = 2, rightMultiply = 3, set = 4;
-  const double* w = state_.world;
+  double r[6];
   switch (mode) {
     case identity: {
       const double unit[6] = {1, 0, 0, 1, 0, 0};
       return setWorldTransform(unit);
     }
-    case leftMultiply: {  // m, then the current transform
-      const double r[6] = {m[0] * w[0], 0, 0, m[3] * w[3], m[4] * w[0] + w[4], m[5] * w[3] + w[5]};
-      return m[1] == 0 && m[2] == 0 && setWorldTransform(r);
-    }
-    case rightMultiply: {  // the current transform, then m
-      const double r[6] = {w[0] * m[0], 0, 0, w[3] * m[3], w[4] * m[0] + m[4], w[5] * m[3] + m[5]};
-      return m[1] == 0 && m[2] == 0 && setWorldTransform(r);
-    }
+    case leftMultiply:  // m, then the current transform
+      multiply(m, state_.world, r);
+      return setWorldTransform(r);
+    case rightMultiply:  // the current transform, then m
+      multiply(state_.world, m, r);
+      return setWorldTransform(r);
     case set:
       return setWorldTransform(m);
   }
   return false;
 }
 
-POINT Playback::device(double x, double y) const {
+void Playback::deviceExact(double x, double y, double& dx, double& dy) const {
   const double* w = state_.world;
-  double dx, dy;
-  state_.mapping.toDevice(w[0] * x + w[4], w[3] * y + w[5], dx, dy);
+  state_.mapping.toDevice(w[0] * x + w[2] * y + w[4], w[1] * x + w[3] * y + w[5], dx, dy);
   if (!placement_.identity()) {
     dx = dx * placement_.scaleX + placement_.offsetX;
     dy = dy * placement_.scaleY + placement_.offsetY;
   }
+}
+
+POINT Playback::device(double x, double y) const {
+  double dx, dy;
+  deviceExact(x, y, dx, dy);
   return POINT{roundToLong(dx), roundToLong(dy)};
 }
 
@@ -166,19 +185,25 @@ std::vector<POINT> Playback::device(const std::vector<POINT>& points) const {
   return out;
 }
 
+bool Playback::axisAligned() const { return state_.world[1] == 0 && state_.world[2] == 0; }
+
+// How far one logical unit along an axis reaches in output pixels.
 double Playback::scaleX() const {
   const Mapping& m = state_.mapping;
-  return std::fabs(state_.world[0] * m.viewportExtX / m.windowExtX * placement_.scaleX);
+  return std::hypot(state_.world[0], state_.world[1]) *
+         std::fabs(m.viewportExtX / m.windowExtX * placement_.scaleX);
 }
 
 double Playback::scaleY() const {
   const Mapping& m = state_.mapping;
-  return std::fabs(state_.world[3] * m.viewportExtY / m.windowExtY * placement_.scaleY);
+  return std::hypot(state_.world[2], state_.world[3]) *
+         std::fabs(m.viewportExtY / m.windowExtY * placement_.scaleY);
 }
 
 // The attributes with the pen's width and the font's size in pixels, as GDI scales them.
 Attributes Playback::forOutput() const {
   Attributes a = state_.attributes;
+  a.clip = state_.clip.get();
   const LONG width = a.pen.lopnWidth.x;
   a.pen.lopnWidth.x = width <= 1 ? 1 : std::max<LONG>(1, roundToLong(width * scaleX()));
   a.pen.lopnWidth.y = 0;
@@ -277,32 +302,98 @@ void Playback::remove(std::size_t slot) {
 void Playback::moveTo(double x, double y) {
   state_.positionX = x;
   state_.positionY = y;
+  if (inPath_) figureOpen_ = false;
 }
 
 void Playback::lineTo(double x, double y) {
-  output_.polyline({device(state_.positionX, state_.positionY), device(x, y)}, forOutput());
-  moveTo(x, y);
+  if (inPath_)
+    pathAppend({device(x, y)}, false);
+  else
+    output_.polyline({device(state_.positionX, state_.positionY), device(x, y)}, forOutput());
+  state_.positionX = x;
+  state_.positionY = y;
 }
 
 void Playback::polyline(const std::vector<POINT>& points) {
-  if (points.size() >= 2) output_.polyline(device(points), forOutput());
+  if (inPath_ && !points.empty())
+    pathAppend(device(points), true);
+  else if (points.size() >= 2)
+    output_.polyline(device(points), forOutput());
 }
 
 void Playback::polylineTo(const std::vector<POINT>& points) {
   if (points.empty()) return;
-  std::vector<POINT> all{device(state_.positionX, state_.positionY)};
-  for (const POINT& p : points) all.push_back(device(p.x, p.y));
-  output_.polyline(all, forOutput());
-  moveTo(points.back().x, points.back().y);
+  if (inPath_) {
+    pathAppend(device(points), false);
+  } else {
+    std::vector<POINT> all{device(state_.positionX, state_.positionY)};
+    for (const POINT& p : points) all.push_back(device(p.x, p.y));
+    output_.polyline(all, forOutput());
+  }
+  state_.positionX = points.back().x;
+  state_.positionY = points.back().y;
 }
 
 void Playback::polygons(const std::vector<POINT>& points, const std::vector<INT>& counts) {
   if (points.empty() || counts.empty()) return;
-  output_.polygons(device(points), counts, forOutput());
+  if (!inPath_) {
+    output_.polygons(device(points), counts, forOutput());
+    return;
+  }
+  std::size_t at = 0;
+  for (INT c : counts) {
+    pathAddClosed(device(std::vector<POINT>(points.begin() + at, points.begin() + at + c)));
+    at += std::size_t(c);
+  }
+}
+
+void Playback::polyBezier(const std::vector<POINT>& points) {
+  if (points.size() < 4) return;
+  double sx, sy;
+  deviceExact(points[0].x, points[0].y, sx, sy);
+  std::vector<POINT> flat{POINT{roundToLong(sx), roundToLong(sy)}};
+  flattenBeziers(sx, sy, std::vector<POINT>(points.begin() + 1, points.end()), flat);
+  if (inPath_)
+    pathAppend(flat, true);
+  else
+    output_.polyline(flat, forOutput());
+}
+
+void Playback::polyBezierTo(const std::vector<POINT>& points) {
+  if (points.size() < 3) return;
+  double sx, sy;
+  deviceExact(state_.positionX, state_.positionY, sx, sy);
+  std::vector<POINT> flat;
+  flattenBeziers(sx, sy, points, flat);
+  const std::size_t used = points.size() / 3 * 3;
+  state_.positionX = points[used - 1].x;
+  state_.positionY = points[used - 1].y;
+  if (inPath_) {
+    pathAppend(flat, false);
+    return;
+  }
+  flat.insert(flat.begin(), POINT{roundToLong(sx), roundToLong(sy)});
+  output_.polyline(flat, forOutput());
 }
 
 void Playback::shape(Shape kind, double l, double t, double r, double b, double cornerW,
                      double cornerH, double x1, double y1, double x2, double y2) {
+  if (inPath_ || !axisAligned()) {
+    // Turned by the world transform, or part of a path: drawn as its outline.
+    std::vector<POINT> figure = outline(kind, l, t, r, b, cornerW, cornerH, x1, y1, x2, y2);
+    if (figure.empty()) return;
+    if (inPath_) {
+      if (kind == Shape::arc)
+        pathAppend(figure, true);
+      else
+        pathAddClosed(figure);
+    } else if (kind == Shape::arc) {
+      output_.polyline(figure, forOutput());
+    } else {
+      output_.polygons(figure, {INT(figure.size())}, forOutput());
+    }
+    return;
+  }
   POINT a = device(l, t), c = device(r, b);
   RECT box{a.x, a.y, c.x, c.y};
   SIZE corner{roundToLong(std::fabs(cornerW * scaleX())), roundToLong(std::fabs(cornerH * scaleY()))};
@@ -311,6 +402,7 @@ void Playback::shape(Shape kind, double l, double t, double r, double b, double 
 
 void Playback::text(double x, double y, UINT options, const RECT* rect, const std::u16string& s,
                     const std::vector<INT>& dx) {
+  if (inPath_) return;  // glyph outlines are not added to paths
   Attributes a = forOutput();
   const bool updatePosition = (a.textAlign & TA_UPDATECP) != 0;
   POINT at = updatePosition ? device(state_.positionX, state_.positionY) : device(x, y);
@@ -330,6 +422,7 @@ void Playback::text(double x, double y, UINT options, const RECT* rect, const st
 void Playback::dib(double xDest, double yDest, double wDest, double hDest, int xSrc, int ySrc,
                    int wSrc, int hSrc, const BITMAPINFO* info, const void* bits, UINT usage,
                    DWORD rop) {
+  if (inPath_) return;
   POINT a = device(xDest, yDest), b = device(xDest + wDest, yDest + hDest);
   // Left and top, then signed extents: a mapping that flips an axis mirrors the picture.
   RECT dest{a.x, a.y, b.x - a.x, b.y - a.y};
@@ -338,13 +431,17 @@ void Playback::dib(double xDest, double yDest, double wDest, double hDest, int x
 }
 
 void Playback::patBlt(double x, double y, double w, double h, DWORD rop) {
+  if (inPath_) return;
   POINT a = device(x, y), b = device(x + w, y + h);
   RECT dest{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   output_.patBlt(dest, rop, forOutput());
 }
 
 void Playback::pixel(double x, double y, COLORREF colour) {
-  output_.pixel(device(x, y), colour & 0xFFFFFF);
+  if (inPath_) return;
+  const POINT at = device(x, y);
+  if (state_.clip && !state_.clip->contains(at.x, at.y)) return;
+  output_.pixel(at, colour & 0xFFFFFF);
 }
 
 }  // namespace qvwin::metafile

@@ -9,6 +9,7 @@
 #include "../../include/qvwin/user.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,36 @@ struct Placement {
   bool identity() const { return scaleX == 1 && scaleY == 1 && offsetX == 0 && offsetY == 0; }
 };
 
+// Where drawing may land, in output pixels: a mask over a rectangle. Outside the rectangle
+// nothing is inside.
+struct ClipMask {
+  RECT box{};  // the pixels the mask covers
+  std::vector<std::uint8_t> inside;  // one byte per pixel of box, rows top-down
+
+  bool contains(LONG x, LONG y) const {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom &&
+           inside[std::size_t(y - box.top) * std::size_t(box.right - box.left) +
+                  std::size_t(x - box.left)];
+  }
+};
+
+// Figures in output pixels: counts[i] points each, one after the other.
+struct Figures {
+  std::vector<POINT> points;
+  std::vector<INT> counts;
+  bool empty() const { return counts.empty(); }
+};
+
+// How a new clip region combines with the one in force, as the records give it.
+constexpr int kRegionAnd = 1, kRegionOr = 2, kRegionXor = 3, kRegionDiff = 4, kRegionCopy = 5;
+
+// A mask covering box: the area of figures under the fill mode (ALTERNATE or WINDING).
+ClipMask maskOf(const RECT& box, const Figures& figures, int fillMode);
+// current combined with next by a region mode; a null current, and a null result, are the
+// whole box. Both cover the same box.
+std::shared_ptr<const ClipMask> combine(const std::shared_ptr<const ClipMask>& current,
+                                        ClipMask next, int mode);
+
 // What the output needs to draw one primitive, in device pixels.
 struct Attributes {
   LOGPEN pen{PS_SOLID, {0, 0}, 0};  // width in pixels
@@ -49,6 +80,7 @@ struct Attributes {
   int stretchMode = BLACKONWHITE;
   int arcDirection = AD_COUNTERCLOCKWISE;
   UINT textAlign = TA_LEFT | TA_TOP;
+  const ClipMask* clip = nullptr;  // null: drawing is not clipped
 };
 
 enum class Shape { rectangle, roundRect, ellipse, arc, pie, chord };
@@ -89,6 +121,7 @@ struct Start {
   Placement placement;
   Attributes attributes;  // with the pen and font in logical units of the mapping
   std::size_t objectSlots = 0;
+  RECT area{};  // the output pixels that clip regions are made over; empty: no clipping
 };
 
 // Applies records to the state and sends their drawing to the output.
@@ -106,8 +139,8 @@ class Playback {
   void offsetViewportOrg(double dx, double dy);
   void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
   void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
-  // Enhanced metafiles only: a transform without rotation or shear, applied before the
-  // mapping. Others are refused (false) and change nothing.
+  // Enhanced metafiles only: the transform (eM11, eM12, eM21, eM22, eDx, eDy) applied before
+  // the mapping. One that cannot be inverted is refused (false) and changes nothing.
   bool setWorldTransform(const double m[6]);
   bool modifyWorldTransform(const double m[6], DWORD mode);
 
@@ -131,12 +164,32 @@ class Playback {
   void selectStock(int stockIndex);
   void remove(std::size_t slot);
 
+  // Paths: between beginPath and endPath drawing adds figures to the path instead of drawing.
+  void beginPath();
+  void endPath() { inPath_ = false; }
+  void abortPath();
+  void closeFigure();
+  void fillPath();
+  void strokePath();
+  void strokeAndFillPath();
+  void selectClipPath(int mode);
+
+  // Clipping, kept with the rest of the state by saveDC and restoreDC.
+  void intersectClipRect(double l, double t, double r, double b);
+  void excludeClipRect(double l, double t, double r, double b);
+  // Rectangles in the reference device's pixels; none with kRegionCopy lifts the clip.
+  void selectClipRects(const std::vector<RECT>& rects, int mode);
+
   // Drawing, in logical units.
   void moveTo(double x, double y);
   void lineTo(double x, double y);
   void polyline(const std::vector<POINT>& points);
   void polylineTo(const std::vector<POINT>& points);
   void polygons(const std::vector<POINT>& points, const std::vector<INT>& counts);
+  // Cubic Bezier curves: a start point, then three points per curve.
+  void polyBezier(const std::vector<POINT>& points);
+  // From the current position: three points per curve.
+  void polyBezierTo(const std::vector<POINT>& points);
   void shape(Shape kind, double l, double t, double r, double b, double cornerW = 0,
              double cornerH = 0, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0);
   void text(double x, double y, UINT options, const RECT* rect, const std::u16string& text,
@@ -152,19 +205,41 @@ class Playback {
     double world[6] = {1, 0, 0, 1, 0, 0};
     Attributes attributes;  // pen width and font size still logical
     double positionX = 0, positionY = 0;
+    std::shared_ptr<const ClipMask> clip;
   };
 
   POINT device(double x, double y) const;
+  void deviceExact(double x, double y, double& dx, double& dy) const;
   std::vector<POINT> device(const std::vector<POINT>& points) const;
   double scaleX() const;
   double scaleY() const;
+  // Whether the world transform and mapping keep rectangles upright.
+  bool axisAligned() const;
   Attributes forOutput() const;
+  // The outline of a shape in output pixels, as a figure; closed unless kind is an arc.
+  std::vector<POINT> outline(Shape kind, double l, double t, double r, double b, double cornerW,
+                             double cornerH, double x1, double y1, double x2, double y2) const;
+  // Bezier curves from a device start point, flattened into output pixels.
+  void flattenBeziers(double startX, double startY, const std::vector<POINT>& points,
+                      std::vector<POINT>& out) const;
+  // Path building.
+  void pathMoveTo(double x, double y);
+  void pathAppend(const std::vector<POINT>& devicePoints, bool startsFigure);
+  void pathAddClosed(const std::vector<POINT>& devicePoints);
+  Figures takePath(bool closeAll);
+  void clipTo(const Figures& figures, int fillMode, int mode);
 
   Output& output_;
   Placement placement_;
+  RECT area_{};
   State state_;
   std::vector<State> saved_;
   std::vector<std::optional<MetaObject>> objects_;
+  // The path being built (device points) and whether its last figure is still open.
+  bool inPath_ = false;
+  bool figureOpen_ = false;
+  Figures path_;
+  std::vector<bool> closed_;  // per figure
 };
 
 // Records of each kind of metafile. The checks accept only data whose records lie inside it;
