@@ -35,7 +35,7 @@ struct Point {
 struct SampleCase {
   const WCHAR* name;
   int tolerance;  // per channel: JPEG is lossy
-  bool iconOnWindows;
+  bool icon;
   std::vector<Point> figure;
   std::uint32_t key = kMagenta;  // in both left corners
 };
@@ -117,12 +117,8 @@ TEST_P(SampleLoading, HasItsSizeItsFigureAndTheKeyColourInBothLeftCorners) {
       EXPECT_TRUE(closeTo(p.pixel, got, sample.tolerance))
           << "at " << p.x << "," << p.y << ": " << hex(got) << " instead of " << hex(p.pixel);
     }
-    // Windows loads an icon as an icon, drawn on the button face; our layer decodes it as a
-    // bitmap whose transparent pixels take the key colour.
-    std::uint32_t key = sample.key;
-#ifdef _WIN32
-    if (sample.iconOnWindows) key = pixelOf(buttonFaceColor);
-#endif
+    // An icon is drawn on the button face: its transparent pixels show that colour.
+    const std::uint32_t key = sample.icon ? pixelOf(buttonFaceColor) : sample.key;
     EXPECT_EQ(hex(key), hex(pixels[0]));
     EXPECT_EQ(hex(key), hex(pixels[size_t(127) * w]));
   }

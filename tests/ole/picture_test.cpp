@@ -63,14 +63,6 @@ struct FormatCase {
   DWORD attributes;
 };
 
-// Windows keeps an icon as an icon; our layer decodes it into a bitmap whose transparent
-// pixels have a colour of their own.
-#ifdef _WIN32
-constexpr SHORT kIconType = PICTYPE_ICON;
-#else
-constexpr SHORT kIconType = PICTYPE_BITMAP;
-#endif
-
 TEST_F(Pictures, EverySampleLoadsAsItsKindAtItsSize) {
   const FormatCase cases[] = {
       {TEXT("ball.bmp"), PICTYPE_BITMAP, 0},
@@ -78,7 +70,7 @@ TEST_F(Pictures, EverySampleLoadsAsItsKindAtItsSize) {
       {TEXT("heart.png"), PICTYPE_BITMAP, PICTURE_TRANSPARENT},
       {TEXT("moon.jpg"), PICTYPE_BITMAP, 0},
       {TEXT("flower.gif"), PICTYPE_BITMAP, PICTURE_TRANSPARENT},
-      {TEXT("gem.ico"), kIconType, PICTURE_TRANSPARENT},
+      {TEXT("gem.ico"), PICTYPE_ICON, PICTURE_TRANSPARENT},
       {TEXT("fish.wmf"), PICTYPE_METAFILE, PICTURE_SCALABLE | PICTURE_TRANSPARENT},
   };
   for (const FormatCase& c : cases) {
@@ -139,15 +131,20 @@ TEST_F(Pictures, ABitmapPictureSelectsIntoADCAndBack) {
   EXPECT_EQ(0u, GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(handle))));
 }
 
-TEST_F(Pictures, AMetafilePictureDoesNotSelectIntoADC) {
-  IPicture* picture = nullptr;
-  ASSERT_EQ(S_OK, loadPicture(sample(TEXT("fish.wmf")), &picture));
-  HDC dc = CreateCompatibleDC(nullptr);
-  HDC previous = nullptr;
-  OLE_HANDLE selected = 0;
-  EXPECT_TRUE(FAILED(picture->SelectPicture(dc, &previous, &selected)));
-  DeleteDC(dc);
-  picture->Release();
+// Only bitmaps select: metafiles and icons are drawn by Render (a caller that loads a picture
+// tells the kinds apart by this).
+TEST_F(Pictures, MetafileAndIconPicturesDoNotSelectIntoADC) {
+  for (const WCHAR* name : {TEXT("fish.wmf"), TEXT("gem.ico")}) {
+    SCOPED_TRACE(toUtf8(name));
+    IPicture* picture = nullptr;
+    ASSERT_EQ(S_OK, loadPicture(sample(name), &picture));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HDC previous = nullptr;
+    OLE_HANDLE selected = 0;
+    EXPECT_TRUE(FAILED(picture->SelectPicture(dc, &previous, &selected)));
+    DeleteDC(dc);
+    picture->Release();
+  }
 }
 
 // Renders the picture into a canvas of paper and hands the canvas to check.

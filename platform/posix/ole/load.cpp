@@ -66,10 +66,19 @@ IPicture* enhancedMetafile(std::vector<unsigned char>& bytes) {
   return picture;
 }
 
+// An icon or cursor file: reserved 0, type 1 (icon) or 2 (cursor), at least one image.
+bool iconFile(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() < 6) return false;
+  const unsigned reserved = bytes[0] | bytes[1] << 8, type = bytes[2] | bytes[3] << 8,
+                 count = bytes[4] | bytes[5] << 8;
+  return reserved == 0 && (type == 1 || type == 2) && count > 0;
+}
+
 IPicture* rasterPicture(std::vector<unsigned char>& bytes) {
   RasterImage image;
   if (!decodeRaster(bytes.data(), bytes.size(), image)) return nullptr;
-  return newBitmapPicture(std::move(image), std::move(bytes));
+  const bool icon = iconFile(bytes);
+  return newBitmapPicture(std::move(image), std::move(bytes), icon);
 }
 
 }  // namespace

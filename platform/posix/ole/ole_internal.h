@@ -38,8 +38,9 @@ bool decodeRaster(const unsigned char* data, std::size_t size, RasterImage& out)
 // colour counting down from white that none has. used[i] tells whether colour i occurs.
 std::uint32_t freeColour(const std::vector<bool>& used);
 
-// New pictures with one reference; null when the GDI objects cannot be made.
-IPicture* newBitmapPicture(RasterImage image, std::vector<unsigned char> original);
+// New pictures with one reference; null when the GDI objects cannot be made. An icon picture
+// (PICTYPE_ICON) is drawn only by Render, its transparent pixels leaving the DC as it was.
+IPicture* newBitmapPicture(RasterImage image, std::vector<unsigned char> original, bool icon);
 // A placeable Windows metafile: bounds and units per inch from its header.
 IPicture* newMetafilePicture(HMETAFILE metafile, RECT bounds, int unitsPerInch,
                              std::vector<unsigned char> original);

@@ -37,7 +37,7 @@ using qvwin::gdi::DeviceUnits;
 
 class Picture final : public IPicture {
  public:
-  enum class Kind { bitmap, metafile, enhanced };
+  enum class Kind { bitmap, icon, metafile, enhanced };
 
   Picture(Kind kind, std::vector<unsigned char> original)
       : kind_(kind), original_(std::move(original)) {}
@@ -69,6 +69,7 @@ class Picture final : public IPicture {
     if (!pHandle) return E_POINTER;
     switch (kind_) {
       case Kind::bitmap:
+      case Kind::icon:  // the layer has no icon objects: the icon's pixels as a bitmap
         *pHandle = asOleHandle(bitmap_);
         break;
       case Kind::metafile:
@@ -93,6 +94,7 @@ class Picture final : public IPicture {
   HRESULT STDMETHODCALLTYPE get_Type(SHORT* pType) override {
     if (!pType) return E_POINTER;
     *pType = kind_ == Kind::bitmap     ? SHORT(PICTYPE_BITMAP)
+             : kind_ == Kind::icon     ? SHORT(PICTYPE_ICON)
              : kind_ == Kind::metafile ? SHORT(PICTYPE_METAFILE)
                                        : SHORT(PICTYPE_ENHMETAFILE);
     return S_OK;
@@ -127,6 +129,8 @@ class Picture final : public IPicture {
     if (!pDwAttr) return E_POINTER;
     if (kind_ == Kind::bitmap)
       *pDwAttr = image_.transparent ? PICTURE_TRANSPARENT : 0;
+    else if (kind_ == Kind::icon)
+      *pDwAttr = PICTURE_TRANSPARENT;
     else
       *pDwAttr = PICTURE_SCALABLE | PICTURE_TRANSPARENT;
     return S_OK;
@@ -136,6 +140,7 @@ class Picture final : public IPicture {
 
   HRESULT STDMETHODCALLTYPE SelectPicture(HDC hDCIn, HDC* phDCOut,
                                           OLE_HANDLE* phBmpOut) override {
+    // Only bitmaps go into DCs: an icon is drawn with Render, over what the DC holds.
     if (kind_ != Kind::bitmap) return E_FAIL;
     HDC before = currentDC_;
     // A bitmap is in one DC at a time: it leaves the one it is in first.
@@ -163,6 +168,7 @@ class Picture final : public IPicture {
     auto destY = [&](double sy) { return y + (sy - ySrc) * double(cy) / double(cySrc); };
     switch (kind_) {
       case Kind::bitmap:
+      case Kind::icon:
         return renderBitmap(hDC, x, y, cx, cy, xSrc, ySrc, cxSrc, cySrc);
       case Kind::metafile:
         return renderMetafile(hDC, destX, destY);
@@ -367,8 +373,9 @@ class Picture final : public IPicture {
 
 }  // namespace
 
-IPicture* newBitmapPicture(RasterImage image, std::vector<unsigned char> original) {
-  auto* picture = new (std::nothrow) Picture(Picture::Kind::bitmap, std::move(original));
+IPicture* newBitmapPicture(RasterImage image, std::vector<unsigned char> original, bool icon) {
+  auto* picture = new (std::nothrow)
+      Picture(icon ? Picture::Kind::icon : Picture::Kind::bitmap, std::move(original));
   if (!picture) return nullptr;
   if (!picture->adoptImage(std::move(image))) {
     picture->Release();

@@ -200,8 +200,9 @@ extern const IID IID_IPicture;
 
 // Decodes the lSize bytes at the stream's position (the rest of the stream when lSize is 0 or
 // more than is left): every raster format that gdk-pixbuf reads (BMP, PNG, JPEG, GIF's first
-// frame, ICO, TIFF, ...) as a PICTYPE_BITMAP picture with a 32-bit DIB section, placeable WMF
-// files as PICTYPE_METAFILE and EMF files as PICTYPE_ENHMETAFILE. Transparent pixels (alpha
+// frame, TIFF, ...) as a PICTYPE_BITMAP picture with a 32-bit DIB section, ICO and CUR files
+// as PICTYPE_ICON (not selectable into a DC; Render leaves the DC alone behind transparent
+// pixels), placeable WMF files as PICTYPE_METAFILE and EMF files as PICTYPE_ENHMETAFILE. Transparent pixels (alpha
 // below 128) take one colour that no opaque pixel of the image has: magenta when it is free,
 // else the first free colour counting down from white; opaque pixels keep their colour,
 // without their alpha. Anything that does not decode gives CTL_E_INVALIDPICTURE. The picture
