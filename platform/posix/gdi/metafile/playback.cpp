@@ -365,15 +365,15 @@ void Playback::polyBezierTo(const std::vector<POINT>& points) {
   deviceExact(state_.positionX, state_.positionY, sx, sy);
   std::vector<POINT> flat;
   flattenBeziers(sx, sy, points, flat);
+  if (inPath_) {
+    pathAppend(flat, false);  // from the current position: before it moves
+  } else {
+    flat.insert(flat.begin(), POINT{roundToLong(sx), roundToLong(sy)});
+    output_.polyline(flat, forOutput());
+  }
   const std::size_t used = points.size() / 3 * 3;
   state_.positionX = points[used - 1].x;
   state_.positionY = points[used - 1].y;
-  if (inPath_) {
-    pathAppend(flat, false);
-    return;
-  }
-  flat.insert(flat.begin(), POINT{roundToLong(sx), roundToLong(sy)});
-  output_.polyline(flat, forOutput());
 }
 
 void Playback::shape(Shape kind, double l, double t, double r, double b, double cornerW,
