@@ -5,6 +5,7 @@
 
 #include "ole/canvas.h"
 
+#include <ostream>
 #include <string>
 
 struct ExportedMetafile {
@@ -18,6 +19,9 @@ struct ExportedMetafile {
   WString referencePath() const;
   std::string label() const { return exporter + "_" + drawing + "_" + kind; }
 };
+
+// For test names: the label, not the bytes.
+inline void PrintTo(const ExportedMetafile& m, std::ostream* out) { *out << m.label(); }
 
 // Every metafile of both exporters' placement lists.
 std::vector<ExportedMetafile> exportedMetafiles();

@@ -193,12 +193,17 @@ HENHMETAFILE WINAPI SetWinMetaFileBits(UINT nSize, const BYTE* lpMeta16Data, HDC
     BoundsOutput bounds;
     Playback measure(bounds, start);
     playWindowsMetafile(m->bytes, measure);
-    if (bounds.any()) {
-      const RECT& b = bounds.bounds();
-      m->frameLeft = b.left;
-      m->frameTop = b.top;
-      m->frameRight = b.right;
-      m->frameBottom = b.bottom;
+    // Only what lies on the surface is part of the picture: drawing past the window (a
+    // background that a clip rectangle trims, say) does not make it larger.
+    const RECT& b = bounds.bounds();
+    const RECT onSurface{std::max<LONG>(b.left, 0), std::max<LONG>(b.top, 0),
+                         std::min<LONG>(b.right, m->surface.cx),
+                         std::min<LONG>(b.bottom, m->surface.cy)};
+    if (bounds.any() && onSurface.right > onSurface.left && onSurface.bottom > onSurface.top) {
+      m->frameLeft = onSurface.left;
+      m->frameTop = onSurface.top;
+      m->frameRight = onSurface.right;
+      m->frameBottom = onSurface.bottom;
     }
   }
   return static_cast<HENHMETAFILE>(add(std::move(m)));

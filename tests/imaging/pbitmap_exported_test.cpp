@@ -1,0 +1,49 @@
+// Metafiles exported by Inkscape and LibreOffice Draw, loaded as the saver loads them: upright,
+// on the button face, and like the exporter's own picture.
+#include "imaging/PBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include "ole/exported_metafiles.h"
+
+namespace {
+
+// Wine's IPicture::Render plays an enhanced metafile into the destination rectangle as if its
+// top were the picture's top: under MM_HIMETRIC, with the destination's y at the picture's
+// bottom, the picture comes out upside down. The documented mapping takes the source's y up
+// from the picture's bottom onto the destination, which is upright there.
+bool renderFlipsEnhancedMetafiles() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+class ExportedMetafileLoading : public testing::TestWithParam<ExportedMetafile> {};
+
+TEST_P(ExportedMetafileLoading, ComesOutUprightLikeTheExportersPicture) {
+  const ExportedMetafile& metafile = GetParam();
+  if (metafile.kind == "emf" && renderFlipsEnhancedMetafiles())
+    GTEST_SKIP() << "Wine draws enhanced metafile pictures upside down under MM_HIMETRIC";
+  const DWORD objects = gdiObjectCount();
+  {
+    PBitmap image(metafile.path().c_str());
+    ASSERT_NE(nullptr, image.handle);
+    Comparison c;
+    ASSERT_TRUE(loadReference(metafile, c));
+    c.picture = bitmapPixels(image.handle, c.width, c.height);
+    ASSERT_FALSE(c.picture.empty());
+    expectLikeTheExportersPicture(metafile, c);
+  }
+  EXPECT_EQ(objects, gdiObjectCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Exporters, ExportedMetafileLoading,
+                         testing::ValuesIn(exportedMetafiles()),
+                         [](const testing::TestParamInfo<ExportedMetafile>& info) {
+                           return info.param.label();
+                         });
+
+}  // namespace
