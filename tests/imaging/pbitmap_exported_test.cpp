@@ -12,7 +12,12 @@ namespace {
 // top were the picture's top: under MM_HIMETRIC, with the destination's y at the picture's
 // bottom, the picture comes out upside down. The documented mapping takes the source's y up
 // from the picture's bottom onto the destination, which is upright there.
-bool renderFlipsEnhancedMetafiles() {
+// Turned over, the pictures Wine draws match the exporters' within the tolerance.
+// Wine's SetWinMetaFileBits, without a METAFILEPICT, sizes the picture by all that the records
+// draw, also what a clip rectangle trims: LibreOffice's WMF paints its page's background past
+// the clip, so the picture shrinks. The documentation fits the metafile's window to the
+// reference device's surface, which is what our layer does.
+bool underWine() {
 #ifdef _WIN32
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -25,8 +30,10 @@ class ExportedMetafileLoading : public testing::TestWithParam<ExportedMetafile> 
 
 TEST_P(ExportedMetafileLoading, ComesOutUprightLikeTheExportersPicture) {
   const ExportedMetafile& metafile = GetParam();
-  if (metafile.kind == "emf" && renderFlipsEnhancedMetafiles())
+  if (underWine() && metafile.kind == "emf")
     GTEST_SKIP() << "Wine draws enhanced metafile pictures upside down under MM_HIMETRIC";
+  if (underWine() && metafile.kind == "wmf" && metafile.exporter == "libreoffice")
+    GTEST_SKIP() << "Wine sizes a converted metafile by drawing its clip rectangle trims";
   const DWORD objects = gdiObjectCount();
   {
     PBitmap image(metafile.path().c_str());

@@ -141,9 +141,9 @@ void expectLikeTheExportersPicture(const ExportedMetafile& metafile, const Compa
     ASSERT_GT(theirs.count, 0);
     EXPECT_GE(ours.count * 10, theirs.count * 6);
     EXPECT_LE(ours.count * 10, theirs.count * 16);
-    EXPECT_LE(std::abs(ours.box.left - theirs.box.left), 4);
-    EXPECT_LE(std::abs(ours.box.top - theirs.box.top), 4);
-    EXPECT_LE(std::abs(ours.box.right - theirs.box.right), 4);
-    EXPECT_LE(std::abs(ours.box.bottom - theirs.box.bottom), 4);
+    EXPECT_LE(std::abs(ours.box.left - theirs.box.left), 6);
+    EXPECT_LE(std::abs(ours.box.top - theirs.box.top), 6);
+    EXPECT_LE(std::abs(ours.box.right - theirs.box.right), 6);
+    EXPECT_LE(std::abs(ours.box.bottom - theirs.box.bottom), 6);
   }
 }

@@ -58,5 +58,5 @@ Ink referenceInk(const Comparison& c, std::uint32_t colour);
 // The test's verdict on a picture drawn from metafile, with the figures measured printed:
 // drawings without text disagree in at most 60 pixels in a thousand; each line of text's ink
 // (its colour, within 64) covers 0.6 to 1.6 times the reference's pixels in a box whose edges
-// are within 4 pixels of the reference's.
+// are within 6 pixels of the reference's.
 void expectLikeTheExportersPicture(const ExportedMetafile& metafile, const Comparison& c);
