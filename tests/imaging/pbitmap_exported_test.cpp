@@ -19,7 +19,7 @@ namespace {
 // reference device's surface, which is what our layer does.
 bool underWine() {
 #ifdef _WIN32
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 #else
   return false;

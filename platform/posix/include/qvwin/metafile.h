@@ -49,10 +49,12 @@ typedef struct tagENHMETAHEADER {
   SIZEL szlMicrometers;
 } ENHMETAHEADER, *LPENHMETAHEADER;
 
-// The player understands the records of common clip art: mapping (window and viewport origin
-// and extent, map mode), SaveDC and RestoreDC, pens, solid and null brushes, fonts, object
-// selection and deletion, lines, polylines, polygons, rectangles, rounded rectangles, ellipses,
-// arcs, pies, chords, background mode and colours, text colour and alignment, the fill mode,
+// The player understands the records of common clip art and of drawing programs' exports:
+// mapping (window and viewport origin and extent, map mode, the world transform of enhanced
+// metafiles), SaveDC and RestoreDC, pens, solid and null brushes, fonts, object selection and
+// deletion, lines, polylines, polygons, Bezier curves, rectangles, rounded rectangles, ellipses,
+// arcs, pies, chords, paths (filled, stroked, or made the clip region), clip rectangles and
+// regions of rectangles, background mode and colours, text colour and alignment, the fill mode,
 // TextOut and ExtTextOut, and the DIB records (StretchDIB, DIBStretchBlt, SetDIBitsToDevice,
 // StretchDIBits). Other records are skipped. Bytes that do not form a metafile, or whose records
 // run past the end of the data, give no metafile.
