@@ -7,6 +7,8 @@
 #include <random>
 
 #include "ole/canvas.h"
+#include "ole/exported_metafiles.h"
+#include "support/temp_folder.h"
 #include "ole/metafile_writers.h"
 
 namespace {
@@ -378,6 +380,33 @@ TEST(MetafileBytes, RandomDamageIsSurvived) {
       bytes[at] = choice == 0 ? 0x00 : choice == 1 ? 0xFF : static_cast<unsigned char>(random());
     }
     playEveryWay(bytes);
+  }
+}
+
+// The exported metafiles exercise paths, curves, clip regions and transforms: damaged at
+// random, each still plays within its bytes (the header is kept, so the records are played).
+TEST(MetafileBytes, DamagedExportsAreSurvived) {
+  std::mt19937 random(20261218);
+  for (const ExportedMetafile& metafile : exportedMetafiles()) {
+    if (metafile.kind != "emf") continue;
+    SCOPED_TRACE(metafile.label());
+    const std::vector<unsigned char> good = readWholeFile(metafile.path());
+    ASSERT_GT(good.size(), 200u);
+    for (int round = 0; round < 60; ++round) {
+      std::vector<unsigned char> bytes = good;
+      const int changes = 1 + int(random() % 6);
+      for (int i = 0; i < changes; ++i) {
+        const size_t at = 108 + random() % (bytes.size() - 108);
+        const unsigned choice = random() % 3;
+        bytes[at] = choice == 0 ? 0x00 : choice == 1 ? 0xFF : static_cast<unsigned char>(random());
+      }
+      if (HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data())) {
+        Canvas canvas(64, 48, kPaper);
+        RECT all{0, 0, 64, 48};
+        PlayEnhMetaFile(canvas.dc(), emf, &all);
+        DeleteEnhMetaFile(emf);
+      }
+    }
   }
 }
 #endif

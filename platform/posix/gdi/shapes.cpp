@@ -132,7 +132,9 @@ void strokeWide(Drawing& d, const PenInfo& pen, const std::vector<std::vector<PO
   std::vector<POINT> all;
   for (const auto& l : lines) all.insert(all.end(), l.begin(), l.end());
   if (all.empty()) return;
-  Mask mask(maskBox(boundsOf(all.data(), all.size(), LONG(pen.width) + 1), d.clip));
+  // A pen as wide as the coordinate range must not overflow the bounds' arithmetic.
+  const LONG reach = LONG(std::min(pen.width, double(0x3FFFFFFF))) + 1;
+  Mask mask(maskBox(boundsOf(all.data(), all.size(), reach), d.clip));
   if (mask.empty()) return;
   cairo_t* cr = mask.cairo();
   setStrokeStyle(cr, pen.width);

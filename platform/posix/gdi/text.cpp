@@ -85,6 +85,8 @@ FontSetup selectFont(cairo_t* cr, const DcState& s) {
     cairo_text_extents(cr, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", &e);
     double average = e.x_advance / 52;
     if (average > 0) sx = std::fabs(double(lf.lfWidth)) * s.scaleX() / average;
+    // A font matrix cairo cannot invert puts its scaled font in an error state it never frees.
+    sx = std::clamp(sx, 1.0 / 64, 64.0);
   }
   cairo_matrix_t m;
   cairo_matrix_init_scale(&m, em * sx, em);
@@ -173,8 +175,11 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   };
 
   if (lprect && (options & ETO_OPAQUE)) {
-    // The rectangle takes the background colour whatever the background mode.
-    RECT r = normalised(s, *lprect);
+    // The rectangle takes the background colour whatever the background mode. Clipped first:
+    // its sides may lie at the ends of the coordinate range.
+    RECT r = intersect(clip, normalised(s, *lprect));
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
     BlitJob job;
     job.dst = target;
     job.clip = clip;

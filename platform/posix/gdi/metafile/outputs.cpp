@@ -99,23 +99,24 @@ namespace {
 
 constexpr RECT kEverywhere{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
 
-RECT pointBounds(const std::vector<POINT>& points, const Attributes& a) {
-  if (points.empty()) return RECT{};
-  RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const POINT& p : points) {
-    r.left = std::min(r.left, p.x);
-    r.top = std::min(r.top, p.y);
-    r.right = std::max(r.right, p.x);
-    r.bottom = std::max(r.bottom, p.y);
-  }
-  // Half the pen on every side, and a pixel for the rounding of wide lines' ends.
-  const LONG reach = a.pen.lopnWidth.x / 2 + 2;
-  return RECT{r.left - reach, r.top - reach, r.right + reach, r.bottom + reach};
+// A rectangle grown by reach on every side, in 64 bits: points may lie at the ends of the range.
+RECT grown(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t reach) {
+  auto clamp = [](std::int64_t v) { return LONG(std::clamp<std::int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); };
+  return RECT{clamp(std::min(l, r) - reach), clamp(std::min(t, b) - reach),
+              clamp(std::max(l, r) + reach), clamp(std::max(t, b) + reach)};
 }
 
-RECT ordered(LONG x0, LONG y0, LONG x1, LONG y1, LONG grow) {
-  return RECT{std::min(x0, x1) - grow, std::min(y0, y1) - grow, std::max(x0, x1) + grow,
-              std::max(y0, y1) + grow};
+RECT pointBounds(const std::vector<POINT>& points, const Attributes& a) {
+  if (points.empty()) return RECT{};
+  std::int64_t l = points[0].x, t = points[0].y, r = l, b = t;
+  for (const POINT& p : points) {
+    l = std::min<std::int64_t>(l, p.x);
+    t = std::min<std::int64_t>(t, p.y);
+    r = std::max<std::int64_t>(r, p.x);
+    b = std::max<std::int64_t>(b, p.y);
+  }
+  // Half the pen on every side, and a pixel for the rounding of wide lines' ends.
+  return grown(l, t, r, b, a.pen.lopnWidth.x / 2 + 2);
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ void GdiOutput::shape(Shape kind, const RECT& box, SIZE corner, POINT start, POI
   apply(a);
   POINT tl = local(POINT{box.left, box.top}), br = local(POINT{box.right, box.bottom});
   POINT s = local(start), e = local(end);
-  clipped(a, ordered(box.left, box.top, box.right, box.bottom, a.pen.lopnWidth.x / 2 + 2),
+  clipped(a, grown(box.left, box.top, box.right, box.bottom, a.pen.lopnWidth.x / 2 + 2),
           [&] { drawShape(kind, tl, br, corner, s, e); });
 }
 
@@ -255,7 +256,9 @@ void GdiOutput::dib(const RECT& dest, int xSrc, int ySrc, int wSrc, int hSrc,
                     const Attributes& a) {
   apply(a);
   POINT p = local(POINT{dest.left, dest.top});
-  clipped(a, ordered(dest.left, dest.top, dest.left + dest.right, dest.top + dest.bottom, 1), [&] {
+  clipped(a, grown(dest.left, dest.top, std::int64_t(dest.left) + dest.right,
+                   std::int64_t(dest.top) + dest.bottom, 1),
+          [&] {
     StretchDIBits(dc_, p.x, p.y, dest.right, dest.bottom, xSrc, ySrc, wSrc, hSrc, bits, info,
                   usage, rop);
   });

@@ -24,6 +24,10 @@ int segmentsFor(double length) {
   return std::clamp(int(std::ceil(length / 3)), 1, 256);
 }
 
+// A metafile of a few megabytes could otherwise flatten into gigabytes of points: past this
+// many, curves become their chords and paths take no more figures.
+constexpr std::size_t kMaxFlatPoints = std::size_t(1) << 22;
+
 }  // namespace
 
 void Playback::flattenBeziers(double sx, double sy, const std::vector<POINT>& points,
@@ -36,7 +40,7 @@ void Playback::flattenBeziers(double sx, double sy, const std::vector<POINT>& po
     deviceExact(points[i + 2].x, points[i + 2].y, x3, y3);
     const double length = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) +
                           std::hypot(x3 - x2, y3 - y2);
-    const int n = segmentsFor(length);
+    const int n = out.size() + path_.points.size() > kMaxFlatPoints ? 1 : segmentsFor(length);
     for (int k = 1; k <= n; ++k) {
       const double t = double(k) / n, u = 1 - t;
       const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -117,7 +121,7 @@ void Playback::abortPath() {
 }
 
 void Playback::pathAppend(const std::vector<POINT>& points, bool startsFigure) {
-  if (points.empty()) return;
+  if (points.empty() || path_.points.size() > kMaxFlatPoints) return;
   if (startsFigure || !figureOpen_) {
     path_.counts.push_back(0);
     closed_.push_back(false);
@@ -132,7 +136,7 @@ void Playback::pathAppend(const std::vector<POINT>& points, bool startsFigure) {
 }
 
 void Playback::pathAddClosed(const std::vector<POINT>& points) {
-  if (points.empty()) return;
+  if (points.empty() || path_.points.size() > kMaxFlatPoints) return;
   path_.points.insert(path_.points.end(), points.begin(), points.end());
   path_.counts.push_back(INT(points.size()));
   closed_.push_back(true);

@@ -205,7 +205,10 @@ Attributes Playback::forOutput() const {
   Attributes a = state_.attributes;
   a.clip = state_.clip.get();
   const LONG width = a.pen.lopnWidth.x;
-  a.pen.lopnWidth.x = width <= 1 ? 1 : std::max<LONG>(1, roundToLong(width * scaleX()));
+  // No picture needs a pen wider than this many pixels; wider ones only cost.
+  constexpr LONG widest = 1 << 16;
+  a.pen.lopnWidth.x =
+      width <= 1 ? 1 : std::clamp<LONG>(roundToLong(width * scaleX()), 1, widest);
   a.pen.lopnWidth.y = 0;
   const double sy = scaleY(), sx = scaleX();
   if (a.font.lfHeight != 0) {
