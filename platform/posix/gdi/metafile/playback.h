@@ -226,7 +226,8 @@ class Playback {
   void pathMoveTo(double x, double y);
   void pathAppend(const std::vector<POINT>& devicePoints, bool startsFigure);
   void pathAddClosed(const std::vector<POINT>& devicePoints);
-  Figures takePath(bool closeAll);
+  // The path's figures, emptied out of it; for a stroke, closed figures end at their start.
+  Figures takePath(bool forFill);
   void clipTo(const Figures& figures, int fillMode, int mode);
 
   Output& output_;
