@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command on a private Xvfb display and removes the display after: the Linux gui tests
-# (CTest label gui) run through it. The screen is 1280x720 at 24 bits, or QV_XVFB_SCREEN.
+# (CTest label gui) run through it. The screen is 1280x720 at 24 bits, or QV_XVFB_SCREEN (several
+# geometries separated by spaces give as many X screens; QV_XVFB_ARGS adds server arguments).
 # Exits with the command's status.
 # Usage: tools/with-xvfb.sh command [arguments...]
 set -uo pipefail

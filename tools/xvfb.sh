@@ -1,6 +1,8 @@
-# Sourced: qv_start_xvfb SCREEN [FIRST] starts a private Xvfb (SCREEN like 1280x720x24) on a
-# display number that nobody holds, from FIRST upwards, and sets qv_xvfb_display (":N") and
-# qv_xvfb_pid. Returns 1, with Xvfb's log on stderr, when no display could be started.
+# Sourced: qv_start_xvfb SCREEN [FIRST] starts a private Xvfb (SCREEN like 1280x720x24, or
+# several separated by spaces for as many X screens) on a display number that nobody holds, from
+# FIRST upwards, and sets qv_xvfb_display (":N") and qv_xvfb_pid. QV_XVFB_ARGS adds arguments
+# (-noreset, -extension MIT-SHM). Returns 1, with Xvfb's log on stderr, when no display could be
+# started.
 #
 # The number is named explicitly: letting Xvfb search (-displayfd alone) disturbs the lock files
 # of displays in use. A free-looking number can still be taken (a server of another mount
@@ -25,7 +27,14 @@ qv_forget_xvfb() {
 }
 
 qv_start_xvfb() {
-  local screen=${1:?screen geometry} display=${2:-$((100 + $$ % 50))} tries log ready
+  local screen=${1:?screen geometry} display=${2:-$((100 + $$ % 50))} tries log ready geometry
+  local -a screens=() extra=()
+  local -i number=0
+  for geometry in $screen; do
+    screens+=(-screen "$number" "$geometry")
+    number+=1
+  done
+  read -r -a extra <<<"${QV_XVFB_ARGS:-}"
   log=$(mktemp -t qvxvfb-log.XXXXXX)
   ready=$(mktemp -t qvxvfb-ready.XXXXXX)
   qv_xvfb_pid=
@@ -35,7 +44,7 @@ qv_start_xvfb() {
       display=$((display + 1))
     done
     : >"$ready"
-    Xvfb ":$display" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" 2>"$log" &
+    Xvfb ":$display" -displayfd 3 "${screens[@]}" -nolisten tcp "${extra[@]}" 3>"$ready" 2>"$log" &
     qv_xvfb_pid=$!
     for _ in $(seq 200); do
       [[ -s "$ready" ]] && break

@@ -73,7 +73,8 @@ void setScreenSize(int width, int height);
 void forceGeneralBlitPath(bool force);
 
 // The display's colour depth, as GetDeviceCaps(BITSPIXEL) reports it and DirectDraw's formats
-// follow it: 32 (the default) or 16 (5-6-5); any other value goes back to 32.
+// follow it: 32 or 16 (5-6-5); any other value goes back to the display's own depth (32 without
+// a display).
 void setDisplayBitDepth(int bits);
 
 // ---- DirectDraw ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The X11 display: one X window per window of ours, its frame in MIT-SHM shared memory (plain
 // XPutImage when shared memory cannot be attached), full-screen windows that bypass the window
-// manager and take the input, children of foreign windows that follow their parent.
+// manager, take the input and keep every screen covered, children of foreign windows that
+// follow their parent.
 #include "x11_internal.h"
 
 #include <X11/XKBlib.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -47,34 +49,38 @@ class X11 final : public Backend {
     wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
-    chooseVisual();
+    visual_ = chooseVisual(dpy_, screen_);
+    if (!visual_.trueColor)
+      std::fprintf(stderr,
+                   "%s: the X screen has no TrueColor visual; our windows will stay black.\n",
+                   program_invocation_short_name);
+    colormap_ = visual_.visual == DefaultVisual(dpy_, screen_)
+                    ? DefaultColormap(dpy_, screen_)
+                    : XCreateColormap(dpy_, root_, visual_.visual, AllocNone);
     int major, minor;
     Bool pixmaps;
-    frames_.init(dpy_, visual_, depth_, XShmQueryVersion(dpy_, &major, &minor, &pixmaps));
+    frames_.init(dpy_, visual_, XShmQueryVersion(dpy_, &major, &minor, &pixmaps));
+    covers_.init(dpy_, screen_);
     static char empty[1] = {0};
     Pixmap blank = XCreateBitmapFromData(dpy_, root_, empty, 1, 1);
     XColor black{};
     blankCursor_ = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
     XFreePixmap(dpy_, blank);
     arrowCursor_ = XCreateFontCursor(dpy_, XC_left_ptr);
+    // The root's ConfigureNotify and RandR's notices say that the screen or its monitors
+    // changed; the monitors are asked for then, never per frame.
     XSelectInput(dpy_, root_, StructureNotifyMask);
+    int randrError = 0;
+    randr_ = XRRQueryExtension(dpy_, &randrEvent_, &randrError);
+    if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    refreshMonitors();
   }
 
   const char* name() const override { return "x11"; }
 
   RECT primaryMonitor() override {
     std::lock_guard<std::mutex> guard(lock_);
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
-    RECT r = screenRect();
-    if (monitors && count > 0) {
-      const XRRMonitorInfo* chosen = &monitors[0];
-      for (int i = 0; i < count; ++i)
-        if (monitors[i].primary) chosen = &monitors[i];
-      r = {chosen->x, chosen->y, chosen->x + chosen->width, chosen->y + chosen->height};
-    }
-    if (monitors) XRRFreeMonitors(monitors);
-    return r;
+    return primary_;
   }
 
   RECT virtualScreen() override {
@@ -84,10 +90,7 @@ class X11 final : public Backend {
 
   int monitorCount() override {
     std::lock_guard<std::mutex> guard(lock_);
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
-    if (monitors) XRRFreeMonitors(monitors);
-    return std::max(count, 1);
+    return monitorCount_;
   }
 
   Surface* createSurface(const SurfaceParams& params) override {
@@ -105,10 +108,17 @@ class X11 final : public Backend {
     s->foreignParent = params.foreignParent;
     s->bounds = params.bounds;
     s->topmost = params.topmost;
+    s->coversScreen = coversScreen(params.topmost, parent, params.bounds);
 
     XSetWindowAttributes attrs{};
-    // No background: exposed parts are put back from the frame, never cleared first.
+    // No background: exposed parts are put back from the frame, never cleared first. Without
+    // a TrueColor visual no frame is shown: the windows are black.
+    unsigned long background = CWBackPixmap;
     attrs.background_pixmap = None;
+    if (!frames_.shown()) {
+      background = CWBackPixel;
+      attrs.background_pixel = BlackPixel(dpy_, screen_);
+    }
     attrs.border_pixel = 0;
     attrs.colormap = colormap_;
     attrs.override_redirect = params.topmost ? True : False;
@@ -119,8 +129,8 @@ class X11 final : public Backend {
     int w = std::max<int>(params.bounds.right - params.bounds.left, 1);
     int h = std::max<int>(params.bounds.bottom - params.bounds.top, 1);
     s->xid = XCreateWindow(dpy_, parent, params.bounds.left, params.bounds.top, unsigned(w),
-                           unsigned(h), 0, depth_, InputOutput, visual_,
-                           CWBackPixmap | CWBorderPixel | CWColormap | CWOverrideRedirect |
+                           unsigned(h), 0, visual_.depth, InputOutput, visual_.visual,
+                           background | CWBorderPixel | CWColormap | CWOverrideRedirect |
                                CWEventMask | CWCursor,
                            &attrs);
     if (params.foreignParent) {
@@ -145,6 +155,7 @@ class X11 final : public Backend {
     auto* s = static_cast<XSurface*>(surface);
     std::erase(surfaces_, s);
     std::erase_if(events_, [s](const Event& e) { return e.window == s->window; });
+    if (covers_.owner() == s) covers_.hide();
     frames_.release(s);
     if (!s->gone) XDestroyWindow(dpy_, s->xid);
     XFlush(dpy_);
@@ -155,6 +166,7 @@ class X11 final : public Backend {
     std::lock_guard<std::mutex> guard(lock_);
     auto* s = static_cast<XSurface*>(surface);
     s->bounds = bounds;
+    s->coversScreen = coversScreen(s->topmost, s->parentXid, bounds);
     int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
     if (!s->gone)
       XMoveResizeWindow(dpy_, s->xid, bounds.left, bounds.top, unsigned(std::max(w, 1)),
@@ -191,14 +203,17 @@ class X11 final : public Backend {
   Frame frame(Surface* surface) override {
     std::lock_guard<std::mutex> guard(lock_);
     auto* s = static_cast<XSurface*>(surface);
-    if (!s->image) return {};
-    return {reinterpret_cast<std::uint32_t*>(s->image->data), s->width, s->height,
-            s->image->bytes_per_line};
+    if (!s->pixels) return {};
+    return {s->pixels, s->width, s->height, s->stride};
   }
 
   void presentChanged(Surface* surface, const RECT& changed, bool wait) override {
     std::lock_guard<std::mutex> guard(lock_);
-    putLocked(static_cast<XSurface*>(surface), changed);
+    auto* s = static_cast<XSurface*>(surface);
+    RECT r = clipped(s, changed);
+    // Converted even while the window is not shown: its MapNotify puts the image as it is.
+    frames_.update(s, r);
+    putLocked(s, r);
     // A shared-memory put is read by the server later: only a round trip says it is done.
     if (wait)
       XSync(dpy_, False);
@@ -213,6 +228,7 @@ class X11 final : public Backend {
     Cursor c = visible ? arrowCursor_ : blankCursor_;
     for (XSurface* s : surfaces_)
       if (!s->gone) XDefineCursor(dpy_, s->xid, c);
+    covers_.setCursor(c);
     if (pointerGrabbed_)
       XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c,
                                CurrentTime);
@@ -285,25 +301,48 @@ class X11 final : public Backend {
     return {0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
   }
 
-  // Frames are 0x00RRGGBB words: a 24-bit TrueColor visual with the usual masks.
-  void chooseVisual() {
-    Visual* v = DefaultVisual(dpy_, screen_);
-    if (DefaultDepth(dpy_, screen_) == 24 && v->red_mask == 0xFF0000 &&
-        v->green_mask == 0xFF00 && v->blue_mask == 0xFF) {
-      visual_ = v;
-      depth_ = 24;
-      colormap_ = DefaultColormap(dpy_, screen_);
-      return;
+  // A full-screen window of ours: it stays over the whole screen whatever RandR does to it.
+  bool coversScreen(bool topmost, ::Window parent, const RECT& bounds) {
+    RECT screen = screenRect();
+    return topmost && parent == root_ && bounds.left == screen.left &&
+           bounds.top == screen.top && bounds.right == screen.right &&
+           bounds.bottom == screen.bottom;
+  }
+
+  // The primary monitor (RandR's, or the first), or the whole screen without RandR.
+  void refreshMonitors() {
+    primary_ = screenRect();
+    monitorCount_ = 1;
+    if (!randr_) return;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(dpy_, root_, True, &count);
+    if (monitors && count > 0) {
+      const XRRMonitorInfo* chosen = &monitors[0];
+      for (int i = 0; i < count; ++i)
+        if (monitors[i].primary) chosen = &monitors[i];
+      primary_ = {chosen->x, chosen->y, chosen->x + chosen->width, chosen->y + chosen->height};
+      monitorCount_ = count;
     }
-    XVisualInfo info;
-    if (XMatchVisualInfo(dpy_, screen_, 24, TrueColor, &info)) {
-      visual_ = info.visual;
-      depth_ = 24;
-    } else {
-      visual_ = v;
-      depth_ = DefaultDepth(dpy_, screen_);
+    if (monitors) XRRFreeMonitors(monitors);
+  }
+
+  // The screen or its monitors changed: full-screen windows take its new size. What lies
+  // beyond their frame shows black, not what was on the screen before.
+  void screenChanged() {
+    refreshMonitors();
+    RECT screen = screenRect();
+    for (XSurface* s : surfaces_) {
+      if (!s->coversScreen || s->gone) continue;
+      if (screen.right > s->width || screen.bottom > s->height)
+        XSetWindowBackground(dpy_, s->xid, BlackPixel(dpy_, screen_));
+      XMoveResizeWindow(dpy_, s->xid, 0, 0, unsigned(screen.right), unsigned(screen.bottom));
     }
-    colormap_ = XCreateColormap(dpy_, root_, visual_, AllocNone);
+    XFlush(dpy_);
+  }
+
+  RECT clipped(const XSurface* s, const RECT& r) {
+    return {std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+            std::min<LONG>(r.right, s->width), std::min<LONG>(r.bottom, s->height)};
   }
 
   bool aliveLocked(::Window id, SIZE* size) {
@@ -316,10 +355,11 @@ class X11 final : public Backend {
     return true;
   }
 
+  // Sends the image as it is; presentChanged brings it up to date with the frame first.
   void putLocked(XSurface* s, const RECT& changed) {
-    if (!s->image || s->gone || !s->viewable) return;
-    int x0 = std::max<int>(changed.left, 0), y0 = std::max<int>(changed.top, 0);
-    int x1 = std::min<int>(changed.right, s->width), y1 = std::min<int>(changed.bottom, s->height);
+    if (!s->image || s->gone || !s->viewable || !frames_.shown()) return;
+    RECT r = clipped(s, changed);
+    int x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
     if (x1 <= x0 || y1 <= y0) return;
     GC gc = DefaultGC(dpy_, screen_);
     if (s->usesShm)
@@ -337,10 +377,12 @@ class X11 final : public Backend {
     s->mapped = map;
     if (map) {
       XMapRaised(dpy_, s->xid);
+      if (s->coversScreen) covers_.show(s, cursorVisible_ ? arrowCursor_ : blankCursor_);
     } else {
       XUnmapWindow(dpy_, s->xid);
       s->viewable = false;
       if (s->topmost) releaseGrabs();
+      if (covers_.owner() == s) covers_.hide();
     }
     XFlush(dpy_);
   }
@@ -372,9 +414,27 @@ class X11 final : public Backend {
 
   bool isOurs(::Window xid) { return byXid(xid) != nullptr; }
 
+  bool isRoot(::Window xid) {
+    for (int n = 0; n < ScreenCount(dpy_); ++n)
+      if (RootWindow(dpy_, n) == xid) return true;
+    return false;
+  }
+
+  // The surface whose input an event of the window is, with the point in its client
+  // coordinates: input on the covers of other screens is the full-screen window's.
+  XSurface* pointerTarget(::Window xid, int& x, int& y) {
+    if (XSurface* s = byXid(xid)) return s;
+    return covers_.translate(xid, x, y);
+  }
+
   void push(Event e) { events_.push_back(e); }
 
-  void translate(const XEvent& xe) {
+  void translate(XEvent& xe) {
+    if (randr_ && xe.type == randrEvent_ + RRScreenChangeNotify) {
+      XRRUpdateConfiguration(&xe);
+      if (reinterpret_cast<XRRScreenChangeNotifyEvent&>(xe).root == root_) screenChanged();
+      return;
+    }
     switch (xe.type) {
       case Expose: {
         if (XSurface* s = byXid(xe.xexpose.window)) {
@@ -397,6 +457,14 @@ class X11 final : public Backend {
         return;
       case ConfigureNotify: {
         ::Window w = xe.xconfigure.window;
+        if (isRoot(w)) {
+          // A new screen size, or new monitors (the server tells those this way too).
+          if (randr_) XRRUpdateConfiguration(&xe);
+          if (w == root_)
+            screenChanged();
+          else
+            covers_.rootResized(w, xe.xconfigure.width, xe.xconfigure.height);
+        }
         for (XSurface* s : surfaces_) {
           if (s->foreignParent && s->parentXid == w) {
             Event e;
@@ -441,24 +509,26 @@ class X11 final : public Backend {
         return;
       }
       case MotionNotify: {
-        XSurface* s = byXid(xe.xmotion.window);
+        int x = xe.xmotion.x, y = xe.xmotion.y;
+        XSurface* s = pointerTarget(xe.xmotion.window, x, y);
         if (!s) return;
         Event e;
         e.kind = EventKind::mouseMove;
         e.window = s->window;
-        e.x = xe.xmotion.x;
-        e.y = xe.xmotion.y;
+        e.x = x;
+        e.y = y;
         push(e);
         return;
       }
       case ButtonPress:
       case ButtonRelease: {
-        XSurface* s = byXid(xe.xbutton.window);
+        int x = xe.xbutton.x, y = xe.xbutton.y;
+        XSurface* s = pointerTarget(xe.xbutton.window, x, y);
         if (!s) return;
         Event e;
         e.window = s->window;
-        e.x = xe.xbutton.x;
-        e.y = xe.xbutton.y;
+        e.x = x;
+        e.y = y;
         bool press = xe.type == ButtonPress;
         switch (xe.xbutton.button) {
           case Button1: e.button = Button::left; break;
@@ -482,7 +552,8 @@ class X11 final : public Backend {
       }
       case KeyPress:
       case KeyRelease: {
-        XSurface* s = byXid(xe.xkey.window);
+        int x = 0, y = 0;
+        XSurface* s = pointerTarget(xe.xkey.window, x, y);
         if (!s) return;
         XKeyEvent key = xe.xkey;
         KeySym sym = XLookupKeysym(&key, 0);
@@ -526,10 +597,14 @@ class X11 final : public Backend {
   ::Display* dpy_;
   int screen_ = 0;
   ::Window root_ = 0;
-  Visual* visual_ = nullptr;
-  int depth_ = 24;
+  VisualChoice visual_;
   Colormap colormap_ = 0;
   Frames frames_;
+  ScreenCovers covers_;
+  bool randr_ = false;
+  int randrEvent_ = 0;
+  RECT primary_{};
+  int monitorCount_ = 1;
   Cursor blankCursor_ = 0;
   Cursor arrowCursor_ = 0;
   bool cursorVisible_ = true;

@@ -3,6 +3,7 @@
 #include "gdi_internal.h"
 #include "objects.h"
 
+#include "../display/x11_visual.h"
 #include "../testing.h"
 
 #include <X11/Xlib.h>
@@ -17,8 +18,10 @@ namespace {
 struct Screen {
   bool detected = false;
   SIZE detectedSize{1920, 1080};
+  // What the display shows; our own pixels stay 32-bit whatever it says.
+  int detectedBits = 32;
   SIZE overridden{0, 0};
-  int bitsPerPixel = 32;  // what the display reports; our pixels stay 32-bit whatever it says
+  int overriddenBits = 0;  // 0: the display's own
   std::unique_ptr<Bitmap> desktop;
 };
 
@@ -27,16 +30,25 @@ Screen& screen() {
   return *s;
 }
 
-SIZE detect() {
-  SIZE size{1920, 1080};
+// The X screen's size and depth, once: without a display, a 32-bit 1920x1080 screen.
+void detectOnce(Screen& s) {
+  if (s.detected) return;
+  s.detected = true;
   const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return size;
+  if (!name || !*name) return;
   if (Display* d = XOpenDisplay(name)) {
     int n = DefaultScreen(d);
-    size = SIZE{DisplayWidth(d, n), DisplayHeight(d, n)};
+    s.detectedSize = SIZE{DisplayWidth(d, n), DisplayHeight(d, n)};
+    s.detectedBits = display::x11::reportedBitsPerPixel(display::x11::chooseVisual(d, n));
     XCloseDisplay(d);
   }
-  return size;
+}
+
+int bitsPerPixelNow() {
+  Screen& s = screen();
+  if (s.overriddenBits) return s.overriddenBits;
+  detectOnce(s);
+  return s.detectedBits;
 }
 
 bool validSurface(const PixelSurface& s) {
@@ -74,10 +86,7 @@ DeviceContext* newDisplayDC(DeviceContext::Type type) {
 SIZE screenSizeNow() {
   Screen& s = screen();
   if (s.overridden.cx > 0) return s.overridden;
-  if (!s.detected) {
-    s.detectedSize = detect();
-    s.detected = true;
-  }
+  detectOnce(s);
   return s.detectedSize;
 }
 
@@ -154,7 +163,7 @@ void forceGeneralBlitPath(bool force) { qvwin::gdi::setGeneralPathForced(force);
 void setDisplayBitDepth(int bits) {
   using namespace qvwin::gdi;
   Guard guard(gdiMutex());
-  screen().bitsPerPixel = bits == 16 ? 16 : 32;
+  screen().overriddenBits = bits == 16 || bits == 32 ? bits : 0;
 }
 
 }  // namespace qvtest
@@ -182,7 +191,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case VERTRES:
       return size.cy;
     case BITSPIXEL:
-      return screen().bitsPerPixel;
+      return bitsPerPixelNow();
     case PLANES:
       return 1;
     case NUMCOLORS:
