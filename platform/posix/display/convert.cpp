@@ -4,7 +4,6 @@
 #include "convert.h"
 
 #include <bit>
-#include <cstring>
 
 namespace qvwin::display {
 
@@ -62,11 +61,6 @@ bool convertible(const PixelLayout& layout) {
 
 // Each row function converts `width` pixels of one row; the rows' skeleton is convert's.
 struct FastPaths {
-  static void copy8888(const PixelConverter&, const std::uint32_t* in, std::uint8_t* out,
-                       int width) {
-    std::memcpy(out, in, std::size_t(width) * 4);
-  }
-
   static void to565(const PixelConverter&, const std::uint32_t* in, std::uint8_t* out,
                     int width) {
     auto* o = reinterpret_cast<std::uint16_t*>(out);
@@ -106,9 +100,9 @@ struct FastPath {
   const char* name;
 };
 
-// In the machine's byte order only: they store whole words.
+// In the machine's byte order only: they store whole words. Frames in our own layout need no
+// path at all: they are the image.
 const FastPath kFastPaths[] = {
-    {32, 0xFF0000, 0x00FF00, 0x0000FF, FastPaths::copy8888, "copy_8888"},
     {16, 0xF800, 0x07E0, 0x001F, FastPaths::to565, "8888_to_565"},
     {16, 0x7C00, 0x03E0, 0x001F, FastPaths::to555, "8888_to_555"},
     {32, 0x3FF00000, 0x000FFC00, 0x000003FF, FastPaths::to2101010, "8888_to_2101010"},
