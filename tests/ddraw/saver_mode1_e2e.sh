@@ -6,19 +6,22 @@
 # Usage: saver_mode1_e2e.sh linux PROGRAM     (run through tools/with-xvfb.sh)
 #        saver_mode1_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh)
 # With EXPECT_MODE=N the stored mode must be N instead (for runs where DirectDraw cannot start).
+# With GRAPHIC_MODE=N the saver runs in mode N instead (2: GDI), and by default must keep it.
 set -uo pipefail
 # shellcheck source=../support/e2e.sh
 source "$(dirname "$0")/../support/e2e.sh" mode1 "$@"
-expected=${EXPECT_MODE:-1}
+graphic=${GRAPHIC_MODE:-1}
+expected=${EXPECT_MODE:-$graphic}
 
-# Graphic mode 1 only: the first start stores the program's folder, where the samples are.
+# The graphic mode only: the first start stores the program's folder, where the samples are.
 if [[ $mode == linux ]]; then
   mkdir -p "$(dirname "$reg")"
-  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:00000001\n' \
-    "$key" >"$reg"
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:%08x\n' \
+    "$key" "$graphic" >"$reg"
 else
   "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-  "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 1 /f >/dev/null 2>&1 || fail "reg add"
+  "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d "$graphic" /f >/dev/null 2>&1 ||
+    fail "reg add"
 fi
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.
