@@ -377,6 +377,10 @@ class X11 final : public Backend {
     s->mapped = map;
     if (map) {
       XMapRaised(dpy_, s->xid);
+      // No window manager installs the colormap of a window that bypasses it: a full-screen
+      // window on a visual other than the default one installs its own.
+      if (s->coversScreen && colormap_ != DefaultColormap(dpy_, screen_))
+        XInstallColormap(dpy_, colormap_);
       if (s->coversScreen) covers_.show(s, cursorVisible_ ? arrowCursor_ : blankCursor_);
     } else {
       XUnmapWindow(dpy_, s->xid);
