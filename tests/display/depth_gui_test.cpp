@@ -141,6 +141,11 @@ TEST_F(DisplayDepth, WindowsShowTheirColoursInTheVisualsBits) {
   InvalidateRect(hwnd, &block, FALSE);
   EXPECT_TRUE(waitForBars(10000)) << "depth " << depth << "\n" << report();
 
+  // A new size keeps what was drawn, in the new frame and on the screen: only the new part is
+  // painted again.
+  ASSERT_TRUE(MoveWindow(hwnd, 0, 0, (kColours + 2) * kBlock, 2 * kBlock, FALSE));
+  EXPECT_TRUE(waitForBars(10000)) << "depth " << depth << " after growing\n" << report();
+
   DestroyWindow(hwnd);
   UnregisterClassW(wc.lpszClassName, wc.hInstance);
 }
