@@ -6,7 +6,7 @@
 #   the other screen ends the saver;
 # - two RandR monitors on one screen: the scene keeps the primary monitor's size and the other
 #   monitor is black;
-# - a screen that RandR makes twice as wide while the saver runs, with a monitor added.
+# - two screens that RandR makes twice as wide while the saver runs, a monitor added to its own.
 # Starts its own Xvfb servers (-noreset, so that the desktop colour and the monitors stay).
 # Usage: screens_e2e.sh linux PROGRAM
 set -uo pipefail
@@ -125,21 +125,24 @@ for graphic in 2 1 0; do
   passed=$((passed + 1))
 done
 
-# RandR doubles the screen while the saver runs (Xvfb cannot grow past its starting size, so it
-# starts small within it), and a second monitor appears.
-start_server "2560x720x24"
-xrandr --fb 1280x720 >/dev/null 2>&1  # complains about the output, but takes the size
-[[ $(xdpyinfo | sed -n 's/.*dimensions: *\([0-9x]*\) pixels.*/\1/p') == 1280x720 ]] ||
-  fail "the screen did not shrink for the start"
+# RandR doubles both screens while the saver runs (Xvfb cannot grow past its starting size, so
+# they start small within it), and a second monitor appears on the saver's.
+start_server "2560x720x24 1600x600x24"
+# xrandr complains about the output, but takes the size.
+xrandr --screen 0 --fb 1280x720 >/dev/null 2>&1
+xrandr --screen 1 --fb 800x600 >/dev/null 2>&1
+[[ $(xdpyinfo | sed -n 's/.*dimensions: *\([0-9x]*\) pixels.*/\1/p' | tr '\n' ' ') == "1280x720 800x600 " ]] ||
+  fail "the screens did not shrink for the start"
 paint_desktop
 store_mode 2
 qv_launch /s
-wait_covered "before the screen grows"
-xrandr --fb 2560x720 || fail "xrandr --fb 2560x720"
-xsetroot -solid '#01fe02'
+wait_covered "before the screens grow"
+xrandr --screen 0 --fb 2560x720 || fail "xrandr --fb 2560x720"
+xrandr --screen 1 --fb 1600x600 || fail "xrandr --fb 1600x600"
 xrandr --setmonitor RIGHT 1280/338x720/190+1280+0 none >/dev/null || fail "xrandr --setmonitor"
-wait_covered "after the screen grew"
-[[ $(identify -format %w "$work/screen0.png") == 2560 ]] || fail "the screen did not grow"
+wait_covered "after the screens grew"
+[[ $(identify -format %w "$work/screen0.png") == 2560 && $(identify -format %w "$work/screen1.png") == 1600 ]] ||
+  fail "the screens did not grow"
 stop_saver
 passed=$((passed + 1))
 
