@@ -57,10 +57,11 @@ store_mode() {
     "$key" "$1" >"$reg"
 }
 
-# wait_covered WHAT: polls every screen until none shows the desktop; fails after 20 s.
+# wait_covered WHAT: polls every screen until none shows the desktop; fails after 60 s (a start
+# under the sanitizers on a busy machine).
 wait_covered() {
   local n left tries
-  for tries in $(seq 40); do
+  for tries in $(seq 120); do
     left=0
     for ((n = 0; n < screens; n++)); do
       shot "$n" "$work/screen$n.png" || fail "no screenshot of screen $n"
@@ -79,9 +80,7 @@ all_black() {
 }
 
 stop_saver() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  pid=
+  qv_end
 }
 
 # Two X screens, the second one at 16 bits.
@@ -96,13 +95,7 @@ for graphic in 2 1 0; do
   if [[ $graphic == 2 ]]; then
     # Input on the other screen is the saver's too.
     xdotool mousemove --screen 1 400 300 click 1
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "a click on the second screen did not end the saver"
-    wait "$pid"
-    pid=
+    qv_await_exit 30 || fail "a click on the second screen did not end the saver"
   else
     stop_saver
   fi
