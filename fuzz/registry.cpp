@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parseHive(std::string_view(reinterpret_cast<const char*>(data), size), first);
   const std::string written = formatHive(first);
   Key second;
-  if (parseHive(written, second).badLines != 0) qvfuzz::fail("written text has bad lines");
+  if (!parseHive(written, second).badLines.empty()) qvfuzz::fail("written text has bad lines");
   if (formatHive(second) != written) qvfuzz::fail("the written text does not round-trip");
   return 0;
 }

@@ -24,10 +24,11 @@ void readRegKeyStr(LPCWSTR name, LPWSTR buffer, bool writeDefault) {
   if (!buffer) return;
   PRegKeyStr value(name);
   PRegRoot root(HKEY_CURRENT_USER, false);
-  // Decisions where the stored value is not a plain string: another type reads as missing; a
-  // string of MAX_PATH or more characters is cut; one without a terminator gets one; an odd
-  // last byte is not part of any character.
-  if (root.readValue(value, settingsKeyPath) == PRegRoot::done && value.getType() == REG_SZ) {
+  // The stored type is not compared: a string stored as REG_EXPAND_SZ, REG_MULTI_SZ or binary
+  // reads as its UTF-16 text, and is never replaced by the default. A string of MAX_PATH or
+  // more characters is cut; one without a terminator gets one; an odd last byte is not part of
+  // any character.
+  if (root.readValue(value, settingsKeyPath) == PRegRoot::done) {
     DWORD characters = value.getSize() / sizeof(WCHAR);
     DWORD n = 0;
     for (; n < characters && n < MAX_PATH - 1; ++n) {

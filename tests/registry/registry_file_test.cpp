@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -181,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFile,
     testing::Values(
         Damage{"cut_in_a_string", "\"A\"=dword:00000001\n\"B\"=\"abc", {{"A", dword(1)}, {"B", "missing"}}},
-        Damage{"cut_in_a_dword", "\"A\"=\"x\"\n\"B\"=dword:0000", {{"A", sz("x")}, {"B", "missing"}}},
+        Damage{"cut_in_a_dword", "\"A\"=\"x\"\n\"B\"=dword:", {{"A", sz("x")}, {"B", "missing"}}},
         Damage{"cut_after_a_continuation", "\"A\"=dword:00000001\n\"B\"=hex:01,02,\\\n", {{"A", dword(1)}, {"B", "missing"}}},
         Damage{"cut_after_a_comma", "\"B\"=hex:01,02,", {{"B", "missing"}}},
         Damage{"continuation_then_a_value", "\"A\"=hex:01,\\\n\"B\"=dword:00000002\n", {{"A", "missing"}, {"B", dword(2)}}},
@@ -245,6 +249,114 @@ TEST(RegistryFile, NamesWithLineBreaksOrLoneSurrogatesAreRefused) {
   RegCloseKey(key);
   EXPECT_EQ(describe(TEXT("v")), "1:610000d80d000000");
 }
+
+// Standard error while a function runs, through a temporary file.
+std::string stderrOf(const std::function<void()>& run) {
+  std::fflush(stderr);
+  char path[] = "/tmp/qvstderr-XXXXXX";
+  int file = mkstemp(path);
+  int saved = dup(2);
+  dup2(file, 2);
+  run();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  std::string text = readTextFile(path);
+  unlink(path);
+  return text;
+}
+
+// The line numbers that the messages name, in order.
+std::vector<int> reportedLines(const std::string& messages) {
+  std::vector<int> numbers;
+  std::istringstream lines(messages);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = line.find(", line ");
+    if (at != std::string::npos) numbers.push_back(std::atoi(line.c_str() + at + 7));
+  }
+  return numbers;
+}
+
+// UTF-16 LE with its mark, as the registry editor exports; the text is Latin-1.
+std::string utf16Export(const std::string& latin1) {
+  std::string out = "\xFF\xFE";
+  for (char c : latin1) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+struct HandEdited {
+  const char* what;
+  std::string file;  // the whole file
+  std::map<std::string, std::string> expected;  // name (ASCII) -> describe()
+  std::vector<int> reported;  // the lines told on standard error
+};
+
+class HandEditedFile : public testing::TestWithParam<HandEdited> {};
+
+TEST_P(HandEditedFile, ReadsWhatTheRegistryEditorWritesAndTellsEachOtherLineOnce) {
+  const HandEdited& c = GetParam();
+  PrivateHive hive;
+  mkdir(hive.folder().c_str(), 0700);
+  writeTextFile(hive.file(), c.file);
+  std::string messages = stderrOf([&] {
+    for (const auto& [name, want] : c.expected) {
+      WString wide(name.begin(), name.end());
+      EXPECT_EQ(describe(wide.c_str()), want) << name;
+    }
+  });
+  EXPECT_EQ(reportedLines(messages), c.reported) << messages;
+  if (!c.reported.empty()) {
+    EXPECT_NE(messages.find("settings file " + hive.file()), std::string::npos) << messages;
+  }
+
+  // Read again, and after the file was touched with the same text: nothing is told twice.
+  std::string again = stderrOf([&] {
+    describe(TEXT("A"));
+    writeTextFile(hive.file(), c.file);
+    describe(TEXT("A"));
+  });
+  EXPECT_EQ(again, "");
+}
+
+const std::string kExportKey = "[HKEY_CURRENT_USER\\Software\\qvScreenSaver-tests\\File]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandEditedFile,
+    testing::Values(
+        HandEdited{"dwords_of_one_to_eight_digits",
+                   kHeader + kSection + "\n\"A\"=dword:2\n\"B\"=dword:1a2B3\n\"C\"=dword:ffffffff\n"
+                       "\"D\"=dword:123456789\n\"E\"=dword:\n\"F\"=dword:12g\n\"G\"=dword:0\n",
+                   {{"A", dword(2)}, {"B", dword(0x1a2b3)}, {"C", dword(0xffffffff)}, {"D", "missing"},
+                    {"E", "missing"}, {"F", "missing"}, {"G", dword(0)}},
+                   {6, 7, 8}},
+        HandEdited{"utf16_export_with_its_mark",
+                   utf16Export("Windows Registry Editor Version 5.00\r\n\r\n" + kExportKey +
+                               "\r\n\"A\"=\"\\\\Immagini\\\\citt\xE0\"\r\n\"B\"=dword:00000001\r\n"
+                               "\"C\"=hex(2):25,00,00,00\r\n"),
+                   {{"A", sz("\\Immagini\\citt\xE0")}, {"B", dword(1)}, {"C", "2:25000000"}},
+                   {}},
+        HandEdited{"utf16_export_with_a_lone_surrogate",
+                   utf16Export("Windows Registry Editor Version 5.00\r\n\r\n" + kExportKey + "\r\n\"A\"=\"x") +
+                       std::string("\x00\xD8", 2) + utf16Export("\"\r\n\"B\"=dword:3\r\n").substr(2),
+                   {{"A", "missing"}, {"B", dword(3)}},
+                   {4}},
+        HandEdited{"regedit4_in_the_ansi_code_page",
+                   "REGEDIT4\r\n\r\n" + kExportKey + "\r\n\"A\"=\"citt\xE0\"\r\n\"B\"=dword:00000002\r\n"
+                       "\"C\"=\"gi\xC3\xA0 UTF-8\"\r\n",
+                   {{"A", sz("citt\xE0")}, {"B", dword(2)}, {"C", sz("gi\xE0 UTF-8")}},
+                   {}},
+        HandEdited{"every_kind_of_unreadable_line",
+                   "\"A\"=dword:1\n" + kHeader + "\n" + kSection + "\nnot a value\n\"B\"=\"cut\n"
+                       "[HKEY_LOCAL_MACHINE\\Software]\n\"C\"=dword:1\n" + kSection + "\n\"D\"=hex:01,\\\n  02\n"
+                       "\"E\"=hex:01,\\\n\"F\"=dword:4\n",
+                   {{"A", "missing"}, {"B", "missing"}, {"C", "missing"}, {"D", "3:0102"}, {"E", "missing"},
+                    {"F", dword(4)}},
+                   {1, 5, 6, 7, 12}}),
+    [](const testing::TestParamInfo<HandEdited>& info) { return std::string(info.param.what); });
 
 class RegistryLocation : public testing::Test {
  protected:

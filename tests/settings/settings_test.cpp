@@ -195,11 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Stored{REG_SZ, {'a', 0, 'b', 0, 'c'}}},
         StringCase{"ends_at_the_first_null", text(WString(TEXT("ab\0cd"), 5)), TEXT(""), false, TEXT("ab"),
                    text(WString(TEXT("ab\0cd"), 5))},
-        StringCase{"a_number_reads_as_missing", number(5), TEXT(""), false, TEXT(""), number(5)},
-        StringCase{"a_number_is_replaced_by_the_default", number(5), TEXT("qvScreenSaver.txt"), true,
-                   TEXT("qvScreenSaver.txt"), text(TEXT("qvScreenSaver.txt"))},
-        StringCase{"an_expandable_string_reads_as_missing", Stored{REG_EXPAND_SZ, text(TEXT("x")).data}, TEXT("d"), false,
-                   TEXT(""), Stored{REG_EXPAND_SZ, text(TEXT("x")).data}}),
+        // The stored type is not compared: every type reads as its bytes, and none is replaced.
+        StringCase{"a_number_reads_as_its_bytes", number(5), TEXT(""), false, WString(1, WCHAR(5)), number(5)},
+        StringCase{"a_number_is_not_replaced_by_the_default", number(5), TEXT("qvScreenSaver.txt"), true,
+                   WString(1, WCHAR(5)), number(5)},
+        StringCase{"an_expandable_string_reads_as_its_text", Stored{REG_EXPAND_SZ, text(TEXT("x")).data}, TEXT("d"), true,
+                   TEXT("x"), Stored{REG_EXPAND_SZ, text(TEXT("x")).data}},
+        StringCase{"binary_reads_as_its_text", Stored{REG_BINARY, text(TEXT("\\pics")).data}, TEXT("d"), true,
+                   TEXT("\\pics"), Stored{REG_BINARY, text(TEXT("\\pics")).data}},
+        StringCase{"an_empty_binary_is_found_empty", Stored{REG_BINARY, {}}, TEXT("d"), true, TEXT(""),
+                   Stored{REG_BINARY, {}}}),
     [](const testing::TestParamInfo<StringCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Settings, TheFileDefaultIsThirtySixBytes) {

@@ -3,6 +3,7 @@
 #include "registry_internal.h"
 
 #include "../include/qvwin/registry.h"
+#include "../kernel/kernel_internal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,8 @@ namespace qvwin::registry {
 namespace {
 
 const char kHeader[] = "Windows Registry Editor Version 5.00";
+// The older export format, whose text is in the ANSI code page.
+const char kAnsiHeader[] = "REGEDIT4";
 const char kRootName[] = "HKEY_CURRENT_USER";
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -176,8 +179,9 @@ bool parseData(std::string_view s, DWORD& type, std::vector<BYTE>& data) {
     return true;
   }
   if (startsWithNoCase(s, "dword:")) {
+    // One to eight digits, as the registry editor imports them; we always write eight.
     std::string_view digits = s.substr(6);
-    if (digits.size() != 8) return false;  // we always write eight: fewer means a cut line
+    if (digits.empty() || digits.size() > 8) return false;
     DWORD number = 0;
     for (char c : digits) {
       int d = hexDigit(c);
@@ -241,6 +245,42 @@ bool isHexContinuation(std::string_view line) {
   });
 }
 
+// The registry editor's own export is UTF-16 LE after its mark. A lone surrogate becomes a byte
+// that is not UTF-8, so the line holding it is refused rather than changed.
+std::string utf8FromUtf16Le(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t k) {
+    return char16_t(static_cast<unsigned char>(bytes[2 * k]) |
+                    static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
+  };
+  std::string piece;
+  for (std::size_t k = 0; k < units; ++k) {
+    char16_t pair[2] = {unit(k), 0};
+    std::size_t n = 1;
+    if (pair[0] >= 0xD800 && pair[0] <= 0xDBFF && k + 1 < units) {
+      char16_t low = unit(k + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) pair[1] = low, n = 2;
+    }
+    if (toUtf8(std::u16string_view(pair, n), piece)) out += piece;
+    else out += '\xFF';
+    k += n - 1;
+  }
+  if (bytes.size() % 2) out += '\xFF';  // half a character at the end
+  return out;
+}
+
+// A line of a REGEDIT4 file: UTF-8 stays as it is, other bytes are Windows-1252, as the
+// layer's ANSI code page reads them.
+std::string ansiToUtf8(std::string_view line) {
+  Text wide;
+  std::string out;
+  if (fromUtf8(line, wide)) return std::string(line);
+  wide = kernel::wideFromUtf8(line.data(), line.size());
+  return toUtf8(wide, out) ? out : std::string(line);
+}
+
 }  // namespace
 
 std::string formatHive(const Key& root) {
@@ -252,7 +292,13 @@ std::string formatHive(const Key& root) {
 
 ParseResult parseHive(std::string_view text, Key& root) {
   ParseResult result;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string converted;
+  if (text.substr(0, 2) == "\xFF\xFE") {
+    converted = utf8FromUtf16Le(text.substr(2));
+    text = converted;
+  } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+  }
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -260,17 +306,35 @@ ParseResult parseHive(std::string_view text, Key& root) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  bool ansi = false;
+  for (std::string_view line : lines)
+    if (!trim(line).empty()) {
+      ansi = trim(line) == kAnsiHeader;
+      break;
+    }
+  std::string ansiLine;
+  auto bad = [&](std::size_t index, const char* reason) {
+    result.badLines.push_back({index + 1, reason, std::string(trim(lines[index]))});
+  };
 
   Key* current = nullptr;
+  bool inSkippedSection = false;  // a section that was reported: its values are not, one by one
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = trim(lines[i]);
-    if (line.empty() || line[0] == ';' || line == kHeader) continue;
+    if (line.empty() || line[0] == ';') continue;
+    if (line == kHeader || line == kAnsiHeader) continue;
+    if (ansi) {
+      ansiLine = ansiToUtf8(line);
+      line = ansiLine;
+    }
     if (line[0] == '[') {
       current = parseSection(line, root);
-      if (!current) ++result.badLines;
+      inSkippedSection = !current;
+      if (!current) bad(i, "a section that is cut off or not under HKEY_CURRENT_USER; its values are skipped");
       continue;
     }
 
+    const std::size_t first = i;
     Text name;
     std::size_t pos = 0;
     bool ok = true;
@@ -282,8 +346,12 @@ ParseResult parseHive(std::string_view text, Key& root) {
     std::string_view rest = ok ? trim(line.substr(pos)) : std::string_view();
     ok = ok && !rest.empty() && rest[0] == '=';
     std::string data = ok ? std::string(trim(rest.substr(1))) : std::string();
+    if (!ok) {
+      if (!inSkippedSection) bad(first, "neither a section, a value nor a comment");
+      continue;
+    }
     // Only hex data continues on the next lines; a cut string must not swallow its neighbour.
-    if (ok && startsWithNoCase(data, "hex")) {
+    if (startsWithNoCase(data, "hex")) {
       while (!data.empty() && data.back() == '\\') {
         data.pop_back();
         if (i + 1 >= lines.size() || !isHexContinuation(lines[i + 1])) {
@@ -295,8 +363,13 @@ ParseResult parseHive(std::string_view text, Key& root) {
     }
     DWORD type = 0;
     std::vector<BYTE> bytes;
-    if (!ok || !current || !parseData(data, type, bytes)) {
-      ++result.badLines;
+    if (inSkippedSection) continue;
+    if (!current) {
+      bad(first, "a value before any section");
+      continue;
+    }
+    if (!ok || !parseData(data, type, bytes)) {
+      bad(first, "a value whose data cannot be read");
       continue;
     }
     current->setValue(name, type, std::move(bytes));

@@ -52,10 +52,16 @@ bool fromUtf8(std::string_view bytes, Text& out);
 // The whole hive as a .reg text, UTF-8, "\n" line ends.
 std::string formatHive(const Key& root);
 
-// Parses a .reg text into root (which starts empty). Lines that do not parse are skipped and
-// counted; the rest is kept (the rules are in README.md).
+// Parses a .reg text into root (which starts empty): UTF-8 (with or without its mark), UTF-16 LE
+// after its mark, or REGEDIT4 in the ANSI code page. Lines that do not parse are skipped and
+// listed; the rest is kept (the rules are in README.md).
+struct BadLine {
+  std::size_t number;  // from 1; a value's first line when it continues on others
+  const char* reason;
+  std::string text;
+};
 struct ParseResult {
-  std::size_t badLines = 0;
+  std::vector<BadLine> badLines;
 };
 ParseResult parseHive(std::string_view text, Key& root);
 

@@ -5,7 +5,10 @@
 #include "../include/qvwin/registry.h"
 #include "../testing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 
@@ -110,6 +113,30 @@ void remember(const std::string& path, int fd, const Snapshot& snapshot) {
   cache.snapshot = snapshot;
 }
 
+// Each line that cannot be read is told once on standard error: a file read again with the
+// same text (touched, or reached through a new cache entry) is not told again.
+void reportBadLines(const std::string& path, const std::string& text,
+                    const std::vector<BadLine>& lines) {
+  // Called with cacheMutex held.
+  static std::size_t lastReported = 0;
+  std::size_t fingerprint = std::hash<std::string>{}(path + '\0' + text);
+  if (fingerprint == lastReported) return;
+  lastReported = fingerprint;
+  for (const BadLine& line : lines) {
+    // Enough of the line to find it; the file may hold anything, so controls are shown as '?'.
+    std::size_t cut = std::min<std::size_t>(line.text.size(), 60);
+    while (cut < line.text.size() && cut > 0 && (line.text[cut] & 0xC0) == 0x80) --cut;
+    std::string shown = line.text.substr(0, cut);
+    Text wide;
+    bool utf8 = fromUtf8(shown, wide);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || (!utf8 && (c & 0x80))) c = '?';
+    std::fprintf(stderr, "%s: settings file %s, line %zu skipped (%s): %s%s\n",
+                 program_invocation_short_name, path.c_str(), line.number, line.reason,
+                 shown.c_str(), cut < line.text.size() ? "..." : "");
+  }
+}
+
 Snapshot currentHive(const std::string& path) {
   Snapshot snapshot;
   struct stat now;
@@ -129,7 +156,9 @@ Snapshot currentHive(const std::string& path) {
     return snapshot;
   }
   auto root = std::make_shared<Key>();
-  snapshot.damaged = parseHive(text, *root).badLines > 0;
+  ParseResult parsed = parseHive(text, *root);
+  snapshot.damaged = !parsed.badLines.empty();
+  if (snapshot.damaged) reportBadLines(path, text, parsed.badLines);
   snapshot.root = root;
   remember(path, fd, snapshot);
   return snapshot;
