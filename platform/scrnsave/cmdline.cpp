@@ -1,6 +1,7 @@
 // The screen-saver command line: the documented switches, and on Linux XScreenSaver's forms.
 // Anything else is refused with a message that names what was wrong.
 #include "library.h"
+#include "switches.h"
 
 namespace qvscrnsave {
 
@@ -104,15 +105,49 @@ CommandLine xscreensaverWindow(LPCWSTR variable) {
   return c;
 }
 
-// The line without its -fps and --fps words, which combine with every mode.
-Text withoutFrameRateSwitch(const WCHAR* p, bool& found) {
+bool isNameOf(const Text& word, const Switch& s) {
+  for (const char* name : s.names) {
+    if (!name) continue;
+    Text wide;
+    for (const char* p = name; *p; ++p) wide += WCHAR(*p);
+    if (word == wide) return true;
+  }
+  return false;
+}
+
+// The forms of the rows with that action, for the word tests of the parser.
+bool startsWithSwitch(const WCHAR* p, SwitchAction action, const WCHAR** after) {
+  for (std::size_t i = 0; i < kSwitchCount; ++i) {
+    if (kSwitches[i].action != action) continue;
+    for (const char* name : kSwitches[i].names) {
+      if (!name) continue;
+      Text wide;
+      for (const char* q = name; *q; ++q) wide += WCHAR(*q);
+      if (startsWithWord(p, wide.c_str(), after)) return true;
+    }
+  }
+  return false;
+}
+
+// The line without the words of the table's flags, help and version, which may stand
+// anywhere; what they ask for goes into `found`.
+Text withoutAnywhereSwitches(const WCHAR* p, CommandLine& found, bool& help, bool& version) {
   Text rest;
   while (*(p = skipBlanks(p))) {
     const WCHAR* end = wordEnd(p);
     Text word(p, end);
-    if (word == TEXT("-fps") || word == TEXT("--fps")) {
-      found = true;
-    } else {
+    bool taken = false;
+    for (std::size_t i = 0; i < kSwitchCount && !taken; ++i) {
+      const Switch& s = kSwitches[i];
+      if (!isNameOf(word, s)) continue;
+      switch (s.action) {
+        case SwitchAction::flag: found.*(s.flag) = true, taken = true; break;
+        case SwitchAction::help: help = true, taken = true; break;
+        case SwitchAction::version: version = true, taken = true; break;
+        default: break;
+      }
+    }
+    if (!taken) {
       if (!rest.empty()) rest += TEXT(' ');
       rest += word;
     }
@@ -132,7 +167,7 @@ CommandLine parseSaverLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
   bool hasVariable = xscreensaverWindowVariable && *xscreensaverWindowVariable;
   const WCHAR* after = nullptr;
   if (!*p && hasVariable) return xscreensaverWindow(xscreensaverWindowVariable);
-  if (startsWithWord(p, TEXT("-root"), &after) || startsWithWord(p, TEXT("--root"), &after)) {
+  if (startsWithSwitch(p, SwitchAction::root, &after)) {
     if (*skipBlanks(after)) {
       Text extra(skipBlanks(after));
       return failure(TEXT("Unexpected text after -root: \"%s\"."), extra.c_str());
@@ -143,8 +178,7 @@ CommandLine parseSaverLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
     c.window = nullptr;  // the desktop: the root window
     return c;
   }
-  if (startsWithWord(p, TEXT("-window-id"), &after) ||
-      startsWithWord(p, TEXT("--window-id"), &after)) {
+  if (startsWithSwitch(p, SwitchAction::windowId, &after)) {
     if (*after == '=') ++after;
     return withHandle(Mode::preview, after, TEXT("-window-id"), true);
   }
@@ -183,7 +217,7 @@ CommandLine parseSaverLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
                  word.c_str());
 #else
   return failure(TEXT("Unknown switch \"%s\": use /s, /p <window>, /c[:<window>], /a, -root ")
-                     TEXT("or -window-id <window>, each optionally with -fps."),
+                     TEXT("or -window-id <window>; --help lists every switch."),
                  word.c_str());
 #endif
 }
@@ -194,10 +228,21 @@ CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindowVariable) {
 #ifdef _WIN32
   return parseSaverLine(text, xscreensaverWindowVariable);
 #else
-  bool showFrameRate = false;
-  Text rest = withoutFrameRateSwitch(text ? text : TEXT(""), showFrameRate);
+  CommandLine found;
+  bool help = false, version = false;
+  Text rest = withoutAnywhereSwitches(text ? text : TEXT(""), found, help, version);
+  // Help and the version are answered whatever else the line holds, as programs do.
+  if (help || version) {
+    CommandLine c;
+    c.mode = help ? Mode::help : Mode::version;
+    return c;
+  }
   CommandLine c = parseSaverLine(rest.c_str(), xscreensaverWindowVariable);
-  c.showFrameRate = showFrameRate && c.mode != Mode::invalid;
+  if (c.mode == Mode::invalid) return c;
+  // Every flag of the table is copied: they are the bools that `found` may have set.
+  for (std::size_t i = 0; i < kSwitchCount; ++i)
+    if (kSwitches[i].action == SwitchAction::flag)
+      c.*(kSwitches[i].flag) = found.*(kSwitches[i].flag);
   return c;
 #endif
 }

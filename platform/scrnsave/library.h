@@ -19,6 +19,8 @@ enum class Mode {
   preview,         // p or l with a window; on Linux also XScreenSaver's window
   configure,       // c, optionally with a parent window; also an empty command line
   changePassword,  // a: the NT family keeps no screen-saver password, so nothing happens
+  help,            // Linux: -h or --help, the usage on standard output
+  version,         // Linux: --version
   invalid,         // a clear message says why
 };
 
@@ -27,21 +29,24 @@ struct CommandLine {
   // The preview's parent (null: the desktop, as for -root), the dialog's parent, or null.
   HWND window = nullptr;
   Text error;             // for Mode::invalid
-  bool showFrameRate = false;  // Linux: XScreenSaver's -fps
+  // Linux: switches that combine with every mode (rows of switches.cpp).
+  bool showFrameRate = false;  // XScreenSaver's -fps
 };
 
 // Parses the command line (without the program name), as the documented switches give it: a
 // letter in either case after an optional slash or hyphen; s; p or l and a window handle; c,
 // optionally followed by a colon (or blanks) and a handle; a, optionally with a handle; nothing
 // means c. A handle is decimal or 0x-hexadecimal, non-zero, at most 32 bits.
-// On Linux also XScreenSaver's forms: -root and --root, -window-id ID and --window-id ID (or
-// =ID), and -fps or --fps anywhere on the line (the frame rate over the saver's frames);
+// On Linux also the switches of switches.cpp: XScreenSaver's forms -root and --root,
+// -window-id ID and --window-id ID (or =ID), -fps or --fps anywhere on the line (the frame rate
+// over the saver's frames), and -h, --help and --version anywhere, which win over the rest;
 // xscreensaverWindow is the XSCREENSAVER_WINDOW variable (null when unset), which names the
 // window for -root and for an empty command line.
 CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindow);
 
 // Runs one mode and gives the program's exit code: 0 for every run; 1 after the message that
-// explains an invalid command line or a handle that names no window.
+// explains an invalid command line or a handle that names no window (on Linux also on
+// standard error). Help and the version go to standard output.
 int run(HINSTANCE instance, const CommandLine& commandLine);
 
 }  // namespace qvscrnsave

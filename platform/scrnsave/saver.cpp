@@ -4,6 +4,11 @@
 
 #ifndef _WIN32
 #include "posix/user/framerate.h"
+#include "posix/user/messagebox.h"
+#include "switches.h"
+
+#include <cerrno>
+#include <cstdio>
 #endif
 
 HINSTANCE hMainInstance = nullptr;
@@ -76,7 +81,22 @@ int messageLoop() {
   return 0;
 }
 
+#ifndef _WIN32
+std::string utf8(const Text& text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(std::size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+#endif
+
 int report(const Text& text) {
+#ifndef _WIN32
+  // A terminal or a script sees the reason too; without a display the box itself goes there.
+  if (qvwin::user::messageBoxesOnDisplay())
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, utf8(text).c_str());
+#endif
   MessageBoxW(nullptr, text.c_str(), TEXT("Screen saver"), MB_OK | MB_ICONERROR);
   return 1;
 }
@@ -157,6 +177,14 @@ int run(HINSTANCE instance, const CommandLine& commandLine) {
   switch (commandLine.mode) {
     case Mode::changePassword:
       return 0;
+#ifndef _WIN32
+    case Mode::help:
+      std::fputs(usageText(program_invocation_short_name).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case Mode::version:
+      std::printf("%s %s\n", program_invocation_short_name, QV_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+#endif
     case Mode::configure:
       return runConfigure(instance, window);
     default:

@@ -1,6 +1,7 @@
 // The screen-saver command line as a table: every switch form, handles, and the clear refusal
 // of bad handles and unknown switches.
 #include "scrnsave/library.h"
+#include "scrnsave/switches.h"
 
 #include "support/wide.h"
 
@@ -162,6 +163,41 @@ TEST(ScrnsaveCommandLine, FrameRateSwitchCombinesWithEveryMode) {
     EXPECT_EQ(int(parsed.mode), int(c.mode)) << what << " " << toUtf8(parsed.error.c_str());
     EXPECT_EQ(reinterpret_cast<ULONG_PTR>(parsed.window), c.window) << what;
     EXPECT_EQ(parsed.showFrameRate, c.showFrameRate) << what;
+  }
+}
+
+// Help and the version win wherever they stand; -h is not a letter switch of the saver.
+TEST(ScrnsaveCommandLine, HelpAndVersionAnswerWhateverElseTheLineHolds) {
+  const Case cases[] = {
+      {TEXT("--help"), nullptr, Mode::help, 0, nullptr},
+      {TEXT("-h"), nullptr, Mode::help, 0, nullptr},
+      {TEXT("/s --help"), nullptr, Mode::help, 0, nullptr},
+      {TEXT("--bogus -h"), TEXT("123"), Mode::help, 0, nullptr},
+      {TEXT("--version"), nullptr, Mode::version, 0, nullptr},
+      {TEXT("-fps --version"), nullptr, Mode::version, 0, nullptr},
+      {TEXT("--version --help"), nullptr, Mode::help, 0, nullptr},
+      {TEXT("--helpme"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"--helpme\"")},
+      {TEXT("-H"), nullptr, Mode::invalid, 0, TEXT("Unknown switch \"-H\"")},
+      {TEXT("-version"), nullptr, Mode::invalid, 0, TEXT("--help lists every switch")},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// Every row of the table is in the usage, and every form that the parser takes is a row's.
+TEST(ScrnsaveCommandLine, TheUsageListsEverySwitchOfTheTable) {
+  std::string usage = qvscrnsave::usageText("qvScreenSaver");
+  EXPECT_EQ(usage.rfind("Usage: qvScreenSaver", 0), 0u) << usage;
+  for (std::size_t i = 0; i < qvscrnsave::kSwitchCount; ++i) {
+    const qvscrnsave::Switch& s = qvscrnsave::kSwitches[i];
+    for (const char* name : s.names) {
+      if (name) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+      }
+    }
+    EXPECT_NE(usage.find(s.help), std::string::npos) << s.help;
+    if (s.action == qvscrnsave::SwitchAction::flag) {
+      EXPECT_NE(s.flag, nullptr) << s.names[0];
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "../include/qvwin/kernel.h"
 #include "../kernel/kernel_internal.h"
+#include "../user/termination.h"
 
 #include <gtk/gtk.h>
 
@@ -102,7 +103,8 @@ using namespace qvwin::shell;
 LPITEMIDLIST WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi) {
   if (!lpbi || lpbi->pidlRoot) return nullptr;  // only the whole file system as the root
   static bool haveDisplay = gtk_init_check(nullptr, nullptr);
-  if (!haveDisplay || !registerBrowserClass()) return nullptr;
+  // After a termination signal nothing more is asked: the program is on its way out.
+  if (!haveDisplay || user::terminationSignalled() || !registerBrowserClass()) return nullptr;
 
   Browser b;
   b.callback = lpbi->lpfn;
@@ -136,7 +138,14 @@ LPITEMIDLIST WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi) {
   g_signal_connect(b.chooser, "selection-changed", G_CALLBACK(onSelectionChanged), &b);
   if (b.callback) b.callback(b.window, BFFM_INITIALIZED, 0, b.data);
 
-  gint response = gtk_dialog_run(GTK_DIALOG(b.chooser));
+  // SIGTERM or SIGINT while the browser is up: cancelled, and the dialog's loop then closes.
+  gint response;
+  {
+    user::TerminationWatch watch(
+        [](void* chooser) { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL); },
+        b.chooser);
+    response = gtk_dialog_run(GTK_DIALOG(b.chooser));
+  }
   std::string choice = response == GTK_RESPONSE_ACCEPT ? currentChoice(&b) : "";
   browsers.erase(b.window);
   DestroyWindow(b.window);

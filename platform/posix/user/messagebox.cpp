@@ -3,6 +3,8 @@
 #include "../include/qvwin/kernel.h"
 #include "../include/qvwin/user.h"
 #include "../testing.h"
+#include "messagebox.h"
+#include "termination.h"
 
 #include <gtk/gtk.h>
 
@@ -116,16 +118,35 @@ int showDialog(const std::string& text, const std::string& caption, UINT type) {
   bool destroyed = false;
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
                    &destroyed);
+  // SIGTERM or SIGINT while the box is up: it answers as if closed, and the message queue
+  // then ends the program.
+  struct Ending {
+    GtkWidget* dialog;
+    bool signalled = false;
+  } ending{dialog};
   int id = 0;
-  while (id == 0) {
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    id = responseToId(response);
-    if (id != 0) break;
-    // Closing the window answers like Escape: Cancel when there is one, OK for a lone OK. A
-    // Yes/No box, as on Windows, cannot be dismissed without an answer, unless its window was
-    // destroyed from outside: then it answers No.
-    bool mustAnswer = buttons.second == IDNO && !destroyed && response == GTK_RESPONSE_DELETE_EVENT;
-    if (!mustAnswer) id = buttons.second ? buttons.second : IDOK;
+  {
+    qvwin::user::TerminationWatch watch(
+        [](void* data) {
+          auto* e = static_cast<Ending*>(data);
+          e->signalled = true;
+          gtk_dialog_response(GTK_DIALOG(e->dialog), GTK_RESPONSE_DELETE_EVENT);
+        },
+        &ending);
+    while (id == 0) {
+      int response = gtk_dialog_run(GTK_DIALOG(dialog));
+      if (ending.signalled) {
+        id = buttons.second ? buttons.second : IDOK;
+        break;
+      }
+      id = responseToId(response);
+      if (id != 0) break;
+      // Closing the window answers like Escape: Cancel when there is one, OK for a lone OK. A
+      // Yes/No box, as on Windows, cannot be dismissed without an answer, unless its window
+      // was destroyed from outside: then it answers No.
+      bool mustAnswer = buttons.second == IDNO && !destroyed && response == GTK_RESPONSE_DELETE_EVENT;
+      if (!mustAnswer) id = buttons.second ? buttons.second : IDOK;
+    }
   }
   if (!destroyed) gtk_widget_destroy(dialog);
   while (gtk_events_pending()) gtk_main_iteration();
@@ -149,7 +170,17 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   if (active) return active(hWnd, lpText, lpCaption, uType);
   std::string text = utf8(lpText, "");
   std::string caption = utf8(lpCaption, "Error");
+  // After a termination signal no box is shown: the program is on its way out.
+  if (qvwin::user::terminationSignalled()) return buttonsOf(uType).second ? buttonsOf(uType).second : IDOK;
   if (displayAvailable()) return showDialog(text, caption, uType);
   std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
   return defaultResult(uType);
+}
+
+bool qvwin::user::messageBoxesOnDisplay() {
+  {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    if (hook) return true;  // a test's hook takes the box, not standard error
+  }
+  return displayAvailable();
 }

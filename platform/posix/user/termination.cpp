@@ -4,6 +4,8 @@
 
 #include "user_internal.h"
 
+#include <glib-unix.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,10 +19,12 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 std::atomic<bool> installed{false};
+std::atomic<bool> signalled{false};  // lock-free, so the handler may set it
 std::shared_ptr<Queue> mainQueue;
 
 void onSignal(int signal) {
   int saved = errno;
+  signalled = true;
   unsigned char byte = static_cast<unsigned char>(signal);
   ssize_t n = write(pipeFds[1], &byte, 1);
   (void)n;  // a full pipe already holds a pending close
@@ -45,6 +49,29 @@ void closeWindowsOnTerminationSignals() {
 }
 
 int terminationFd() { return installed ? pipeFds[0] : -1; }
+
+bool terminationSignalled() { return signalled; }
+
+TerminationWatch::TerminationWatch(void (*end)(void*), void* data) : end_(end), data_(data) {
+  // The byte stays in the pipe, so the message queue still closes the windows afterwards.
+  if (installed)
+    source_ = g_unix_fd_add(
+        pipeFds[0], G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+          static_cast<TerminationWatch*>(self)->signalCame();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+TerminationWatch::~TerminationWatch() {
+  if (source_) g_source_remove(source_);
+}
+
+void TerminationWatch::signalCame() {
+  source_ = 0;  // the source removes itself
+  end_(data_);
+}
 
 void handleTermination() {
   if (!installed) return;

@@ -11,4 +11,26 @@ namespace qvwin::user {
 // unless this is called again.
 void closeWindowsOnTerminationSignals();
 
+// Whether a termination signal has come since then; it stays so.
+bool terminationSignalled();
+
+// Modal loops that GTK runs outside our message queue (message boxes, the folder browser) end
+// on a termination signal too: while a watch lives, the first signal calls end(data) from the
+// GTK loop. A loop about to start checks terminationSignalled() first.
+class TerminationWatch {
+ public:
+  TerminationWatch(void (*end)(void*), void* data);
+  ~TerminationWatch();
+  TerminationWatch(const TerminationWatch&) = delete;
+  TerminationWatch& operator=(const TerminationWatch&) = delete;
+
+  // Called by the GTK loop's source when the signal comes.
+  void signalCame();
+
+ private:
+  void (*end_)(void*);
+  void* data_;
+  unsigned source_ = 0;
+};
+
 }  // namespace qvwin::user
