@@ -9,7 +9,7 @@ linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev lib
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest nsis)
 wine=(wine64 xvfb xauth xdotool)
 # The packages' own tests: XScreenSaver running the hack of the .deb (made as make package does).
-ship=(xscreensaver dpkg-dev file)
+ship=(xscreensaver dpkg-dev file strace lintian desktop-file-utils)
 # make package: dpkg-shlibdeps (dpkg-dev) and file give the .deb its Depends line.
 package=(dpkg-dev file)
 # make test: a repeated build of unchanged sources comes from the compiler cache.

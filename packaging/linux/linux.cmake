@@ -10,7 +10,18 @@ set(QV_HACK_CONFIG_DIR share/xscreensaver/config CACHE STRING
 
 install(TARGETS qvScreenSaver RUNTIME DESTINATION ${QV_PROGRAM_DIR})
 install(FILES ${QV_SAMPLE_FILES} DESTINATION ${QV_PROGRAM_DIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/qvScreenSaver.xml DESTINATION ${QV_HACK_CONFIG_DIR})
+# The description's options come from the command line's own table of switches. The settings
+# program looks for the hack's name in lower case: qvscreensaver.xml.
+string(TOLOWER "qvScreenSaver.xml" QV_HACK_CONFIG_NAME)
+add_executable(qv_xss_description ${PROJECT_SOURCE_DIR}/platform/scrnsave/xss_description.cpp)
+target_link_libraries(qv_xss_description PRIVATE qv_scrnsave)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${QV_HACK_CONFIG_NAME}
+  COMMAND qv_xss_description ${CMAKE_CURRENT_LIST_DIR}/qvScreenSaver.xml.in
+          ${CMAKE_CURRENT_BINARY_DIR}/${QV_HACK_CONFIG_NAME}
+  DEPENDS qv_xss_description ${CMAKE_CURRENT_LIST_DIR}/qvScreenSaver.xml.in
+  COMMENT "XScreenSaver's description of the hack")
+add_custom_target(qv_xss_xml ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${QV_HACK_CONFIG_NAME})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${QV_HACK_CONFIG_NAME} DESTINATION ${QV_HACK_CONFIG_DIR})
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/qvScreenSaver-${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME qvScreenSaver.png)

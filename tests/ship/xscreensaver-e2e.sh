@@ -5,6 +5,8 @@
 # xscreensaver-command -activate runs it in XScreenSaver's window (the screen shows the sprites),
 # -deactivate ends it (the process exits).
 # With --fps the hack runs with --fps and the bottom-left corner must show the overlay's text.
+# The description is checked too: its options, and (with strace) that xscreensaver-settings
+# opens that very file name.
 # Usage: xscreensaver-e2e.sh BUILD_TREE [--deb] [--fps]
 set -euo pipefail
 tree=${1:?usage: $0 BUILD_TREE [--deb] [--fps]}
@@ -54,11 +56,23 @@ program="$work/root/usr/lib/qvScreenSaver/qvScreenSaver"
 # The rest of the installation: the settings program's description, the menu entry, the manual
 # (compressed, as Debian's are) and the icon.
 share="$work/root/usr/share"
-for file in xscreensaver/config/qvScreenSaver.xml applications/qvScreenSaver.desktop \
+for file in xscreensaver/config/qvscreensaver.xml applications/qvScreenSaver.desktop \
             man/man6/qvScreenSaver.6.gz icons/hicolor/48x48/apps/qvScreenSaver.png; do
   [[ -s "$share/$file" ]] || fail "not installed: /usr/share/$file"
 done
 zcat "$share/man/man6/qvScreenSaver.6.gz" | grep -q '^\.TH QVSCREENSAVER 6' || fail "the man page does not read"
+
+# The description holds the options of the command line's table: XScreenSaver's command and
+# the frame-rate check box, which adds a switch the hack takes.
+xml="$share/xscreensaver/config/qvscreensaver.xml"
+grep -q '<screensaver name="qvScreenSaver"' "$xml" || fail "the description names another hack"
+grep -q '<command arg="--root"/>' "$xml" || fail "the description has no --root command"
+grep -q '<boolean id="showfps" _label="Show frame rate" arg-set="--fps"/>' "$xml" ||
+  fail "the description has no frame-rate option"
+grep -q '^ *<_description>' "$xml" || fail "the description has no text"
+[[ $(grep -c '@' "$xml") -eq 0 ]] || fail "a placeholder is left in the description"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$xml" ||
+  fail "the description is not well-formed XML"
 
 # XScreenSaver refuses to launch hacks as root: then everything runs as nobody.
 as_user=()
@@ -86,6 +100,26 @@ unfade:		False
 programs:	"qvScreenSaver" $command --root $fps \\n
 CONFIG
 [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$work/home"
+
+# The file that Debian's settings program opens for the hack (its name rule, on this system),
+# seen with strace: it must be the one installed.
+if command -v strace >/dev/null && command -v xscreensaver-settings >/dev/null; then
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" PATH="$search" GSETTINGS_BACKEND=memory \
+    setsid timeout -s KILL 15 strace -f -qq -e trace=openat -o "$work/settings.trace" \
+    "${as_user[@]}" xscreensaver-settings >"$work/settings.log" 2>&1 &
+  settings=$!  # the leader of its own process group
+  opened=
+  for _ in $(seq 100); do
+    opened=$(grep -o '"/usr/share/xscreensaver/config/[^"]*qv[^"]*"' "$work/settings.trace" 2>/dev/null | head -n1 || true)
+    [[ -n $opened ]] && break
+    sleep 0.1
+  done
+  kill -KILL -- "-$settings" 2>/dev/null || true
+  wait "$settings" 2>/dev/null || true
+  [[ $opened == "\"/usr/share/xscreensaver/config/$(basename "$xml")\"" ]] ||
+    fail "xscreensaver-settings looks for ${opened:-nothing of ours}, not $(basename "$xml"): $(tail -3 "$work/settings.log")"
+  echo "xscreensaver-settings reads $opened, the installed $(basename "$xml")"
+fi
 
 # XScreenSaver is somebody else's program: when it ends at its start, which it has done on a
 # busy machine, it is started again (its log shown), up to three times.
