@@ -1,6 +1,8 @@
 # make install on Linux, under CMAKE_INSTALL_PREFIX (make install PREFIX=...) and DESTDIR.
 # The program and its samples share one folder: the program's folder is the default base folder.
 set(QV_PROGRAM_DIR lib/qvScreenSaver)
+# The package's maintainer: the control file, the changelog and the copyright file name it.
+set(QV_MAINTAINER "Zelkor Programs <qvscreensaver@zelkor.example>")
 # Debian's xscreensaver runs hacks from /usr/libexec/xscreensaver and reads their descriptions
 # from /usr/share/xscreensaver/config; under another prefix the link in bin/ puts the program
 # on the PATH, where XScreenSaver also looks.
@@ -55,6 +57,24 @@ install(CODE "
 install(FILES ${QV_STAGED}/qvScreenSaver.desktop DESTINATION share/applications)
 install(FILES ${QV_STAGED}/qvScreenSaver.6.gz DESTINATION share/man/man6)
 
+# Debian's documentation of the package: the copyright file made from LICENSE and the
+# changelog (a native package's changelog.gz), whose first entry must be this version.
+set(QV_DOC_DIR share/doc/qvscreensaver)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog.in QV_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT QV_CHANGELOG_TOP MATCHES "^qvscreensaver \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/linux/changelog.in does not start with version ${PROJECT_VERSION}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${QV_STAGED}/changelog @ONLY)
+add_custom_command(OUTPUT ${QV_STAGED}/changelog.gz
+  COMMAND gzip -9nc ${QV_STAGED}/changelog > ${QV_STAGED}/changelog.gz
+  DEPENDS ${QV_STAGED}/changelog)
+add_custom_command(OUTPUT ${QV_STAGED}/copyright
+  COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DOUTPUT=${QV_STAGED}/copyright
+          "-DCONTACT=${QV_MAINTAINER}" -P ${CMAKE_CURRENT_LIST_DIR}/copyright.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/copyright.cmake VERBATIM)
+add_custom_target(qv_debian_docs ALL DEPENDS ${QV_STAGED}/changelog.gz ${QV_STAGED}/copyright)
+install(FILES ${QV_STAGED}/copyright ${QV_STAGED}/changelog.gz DESTINATION ${QV_DOC_DIR})
+
 # The .deb: make package (or cpack in the Linux tree). The install runs with DESTDIR, so the
 # links and paths above are those of /usr.
 set(CPACK_GENERATOR DEB)
@@ -63,7 +83,7 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_NAME qvscreensaver)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qvScreenSaver team <qvscreensaver@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
