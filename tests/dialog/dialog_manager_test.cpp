@@ -208,6 +208,127 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"EnterOnTheCheckBox", 110, VK_RETURN, 100 + IDOK}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// The dialog manager's keyboard, one key at a time through IsDialogMessageW as a modeless
+// loop gives it: where the focus goes, what gets chosen, what each key commands.
+struct Keys {
+  const char* name;
+  std::vector<UINT> keys;           // from the focus the dialog gives at the start ("...")
+  std::vector<int> focusAfterEach;  // the control holding the focus after each key but Enter and Esc
+  std::vector<int> checked;         // the radio buttons and check box checked at the end
+  std::vector<WORD> commands;       // the BN_CLICKED commands the keys sent, in order
+  bool wineDiffers = false;
+};
+
+bool underWine() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+class DialogKeyboard : public testing::TestWithParam<Keys> {};
+
+TEST_P(DialogKeyboard, MovesTheFocusAsWindowsDoes) {
+  const Keys& k = GetParam();
+  // Wine's arrow keys put the focus on group boxes and labels, which take no input; a Windows
+  // user never finds the focus there, and neither do ours.
+  if (k.wineDiffers && underWine()) GTEST_SKIP() << "Wine's arrow keys stop on frames and labels";
+  DialogRun run;
+  std::vector<int> focus, checked;
+  run.inLoop = [&](HWND d) {
+    focus.push_back(GetDlgCtrlID(GetFocus()));
+    for (UINT vk : k.keys) {
+      MSG m{};
+      m.hwnd = GetFocus();
+      m.message = WM_KEYDOWN;
+      m.wParam = vk;
+      m.lParam = 1;
+      IsDialogMessageW(d, &m);
+      if (vk != VK_RETURN && vk != VK_ESCAPE) focus.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    for (int id : {107, 108, 109, 110})
+      if (IsDlgButtonChecked(d, id) == BST_CHECKED) checked.push_back(id);
+    EndDialog(d, 0);
+  };
+  // The procedure ends on IDOK and IDCANCEL; a case that presses them stops there.
+  runDialog(run);
+  std::vector<int> expectedFocus{102};
+  expectedFocus.insert(expectedFocus.end(), k.focusAfterEach.begin(), k.focusAfterEach.end());
+  EXPECT_EQ(focus, expectedFocus);
+  EXPECT_EQ(checked, k.checked);
+  std::vector<WORD> clicks;
+  for (WPARAM w : run.commands)
+    if (HIWORD(w) == BN_CLICKED) clicks.push_back(LOWORD(w));
+  EXPECT_EQ(clicks, k.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, DialogKeyboard,
+    testing::Values(
+        // The tab stops in template order, round: "Ok", the folder, the file name, "Annulla",
+        // the check box, the opacity, "..." again. The radio buttons have no tab stop.
+        Keys{"TabVisitsTheTabStopsInTemplateOrder",
+             {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB},
+             {IDOK, 101, 106, IDCANCEL, 110, 111, 102},
+             {},
+             {}},
+        // The only WS_GROUP is the label's, so every control is in one group, round the end of
+        // the template; the arrows choose each radio button they reach that is not chosen yet.
+        Keys{"ArrowsMoveInTheGroupAndChooseRadioButtons",
+             {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_UP, VK_LEFT},
+             {IDOK, 101, 106, IDCANCEL, 107, 108, 109, 110, 109, 108},
+             {108},
+             {107, 108, 109, 108}},
+        Keys{"UpFromTheFirstControlGoesRoundTheEnd", {VK_UP, VK_UP}, {111, 111}, {}, {}},
+        Keys{"AnEditKeepsTheArrows",
+             {VK_TAB, VK_TAB, VK_DOWN, VK_UP, VK_RIGHT},
+             {IDOK, 101, 101, 101, 101},
+             {},
+             {}},
+        Keys{"TabLeavesTheRadioButtonsForTheNextTabStop",
+             {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_DOWN, VK_DOWN, VK_TAB},
+             {IDOK, 101, 106, IDCANCEL, 107, 108, 110},
+             {108},
+             {107, 108}},
+        Keys{"ArrowsPassOverFramesAndLabels",
+             {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_UP, VK_TAB, VK_TAB, VK_DOWN},
+             {IDOK, 101, 106, IDCANCEL, 106, IDCANCEL, 110, 111},
+             {},
+             {},
+             true},
+        // Enter presses the push button that has the focus, else the default command IDOK.
+        Keys{"EnterPressesTheFocusedPushButton",
+             {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN},
+             {IDOK, 101, 106, IDCANCEL},
+             {},
+             {IDCANCEL}},
+        Keys{"EnterOnTheCheckBoxIsOk", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN},
+             {IDOK, 101, 106, IDCANCEL, 110}, {}, {IDOK}},
+        Keys{"EscIsCancelAnywhere", {VK_TAB, VK_TAB, VK_ESCAPE}, {IDOK, 101}, {}, {IDCANCEL}}),
+    [](const testing::TestParamInfo<Keys>& info) { return std::string(info.param.name); });
+
+// Tab into an edit selects its text, so what is typed replaces it.
+TEST(DialogBox, TabIntoAnEditSelectsItsText) {
+  DialogRun run;
+  WString text;
+  run.inLoop = [&](HWND d) {
+    SetDlgItemTextW(d, 106, TEXT("qvScreenSaver.txt"));
+    for (int i = 0; i < 3; ++i) {
+      MSG m{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+      IsDialogMessageW(d, &m);
+    }
+    for (WCHAR c : WString(TEXT("mine.txt"))) SendMessageW(GetFocus(), WM_CHAR, c, 1);
+    WCHAR buffer[64] = {};
+    GetDlgItemTextW(d, 106, buffer, 64);
+    text = buffer;
+    EndDialog(d, 0);
+  };
+  runDialog(run);
+  EXPECT_EQ(toUtf8(text), "mine.txt");
+}
+
 TEST(DialogBox, ButtonClicksReachTheProcedureAsBnClicked) {
   DialogRun run;
   run.inLoop = [&](HWND d) {

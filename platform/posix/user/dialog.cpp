@@ -1,6 +1,6 @@
 // Modal dialogs from the templates of the program's .rc file: the dialog window and its controls
-// are our windows; with a display a GTK window shows them (dialog_gtk.cpp). The modal loop turns
-// Esc into IDCANCEL and Enter into IDOK, as the dialog manager on Windows does.
+// are our windows; with a display a GTK window shows them (dialog_gtk.cpp). The modal loop hands
+// the dialog manager's keys to dialog_keys.cpp before the focused control sees them.
 #include "dialog_controls.h"
 
 #include "../include/qvwin/kernel.h"
@@ -81,17 +81,7 @@ bool isInDialog(HWND dialog, HWND hwnd) { return hwnd == dialog || IsChild(dialo
 // The keys that the dialog manager takes before the focused control sees them.
 bool dialogKey(HWND dialog, const MSG& m) {
   if (m.message != WM_KEYDOWN || !isInDialog(dialog, m.hwnd)) return false;
-  if (m.wParam == VK_ESCAPE) {
-    command(dialog, IDCANCEL);
-    return true;
-  }
-  if (m.wParam == VK_RETURN) {
-    // The default command: the template marks no default button, and (as under Wine) a push
-    // button focused by SetFocus does not become one.
-    command(dialog, IDOK);
-    return true;
-  }
-  return false;
+  return navigationKey(dialog, m.hwnd, UINT(m.wParam), GetKeyState(VK_SHIFT) < 0);
 }
 
 // Runs until EndDialog; false when a WM_QUIT ended it (posted again for the caller's loop).
@@ -129,8 +119,7 @@ View* viewOf(HWND dialog) {
   return it == openDialogs.end() ? nullptr : it->second.view;
 }
 
-void userCancelled(HWND dialog) { command(dialog, IDCANCEL); }
-void userAccepted(HWND dialog) { command(dialog, IDOK); }
+bool userKey(HWND dialog, UINT vk, bool shift) { return navigationKey(dialog, nullptr, vk, shift); }
 
 }  // namespace qvwin::user::dialogs
 
@@ -222,9 +211,12 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND
     openDialogs[dialog].view = view;
   }
 
-  if (SendMessageW(dialog, WM_INITDIALOG, WPARAM(firstTabStop), dwInitParam) && firstTabStop) {
-    SetFocus(firstTabStop);
-    viewFocus(viewOf(dialog), firstTabStop);
+  // TRUE: the first tab stop gets the focus, as the keyboard would give it (an edit's text
+  // selected). FALSE: the procedure has set the focus itself, and the view shows that.
+  if (SendMessageW(dialog, WM_INITDIALOG, WPARAM(firstTabStop), dwInitParam)) {
+    if (firstTabStop) focusControl(dialog, firstTabStop);
+  } else if (HWND focus = GetFocus(); focus && IsChild(dialog, focus)) {
+    viewFocus(viewOf(dialog), focus);
   }
   if (owner) EnableWindow(owner, FALSE);
   if (!ended(dialog) && (t->style & WS_VISIBLE)) {
@@ -256,6 +248,15 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND
   std::lock_guard<std::mutex> guard(dialogsLock);
   openDialogs.erase(dialog);
   return result;
+}
+
+BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
+  if (!hDlg || !lpMsg || !isInDialog(hDlg, lpMsg->hwnd)) return FALSE;
+  if (!dialogKey(hDlg, *lpMsg)) {
+    TranslateMessage(lpMsg);
+    DispatchMessageW(lpMsg);
+  }
+  return TRUE;
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {

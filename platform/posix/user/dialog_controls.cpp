@@ -5,6 +5,7 @@
 #include "../include/qvwin/kernel.h"
 
 #include <climits>
+#include <utility>
 #include <mutex>
 #include <unordered_map>
 
@@ -13,6 +14,8 @@ namespace {
 
 struct ControlState {
   int check = BST_UNCHECKED;
+  bool allSelected = false;  // an edit whose whole text is selected: typing replaces it
+  bool spaceDown = false;    // a button pressed with the space bar, clicked when it comes up
 };
 
 std::mutex controlsLock;
@@ -40,6 +43,13 @@ int getCheck(HWND hwnd) {
   std::lock_guard<std::mutex> guard(controlsLock);
   auto it = controls.find(hwnd);
   return it == controls.end() ? BST_UNCHECKED : it->second.check;
+}
+
+// Reads or changes one field of a control's state under the lock.
+template <typename F>
+auto withState(HWND hwnd, F&& f) {
+  std::lock_guard<std::mutex> guard(controlsLock);
+  return f(controls[hwnd]);
 }
 
 void forget(HWND hwnd) {
@@ -112,6 +122,15 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
       click(hwnd);
       return 0;
+    // The space bar clicks a button when it is let go, as on Windows.
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX) withState(hwnd, [](ControlState& c) { c.spaceDown = true; });
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE &&
+          withState(hwnd, [](ControlState& c) { return std::exchange(c.spaceDown, false); }))
+        click(hwnd);
+      return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
       showText(hwnd);
@@ -127,20 +146,39 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A one-line edit whose caret stays at the end of its text: typing appends, backspace removes
-// the last character.
+// the last character; when the whole text is selected (the dialog manager's Tab selects it),
+// typing replaces it.
 LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      withState(hwnd, [](ControlState& c) { c.allSelected = false; });
       showText(hwnd);
       notifyParent(hwnd, EN_CHANGE);
       return r;
+    }
+    case EM_SETSEL: {
+      // Only the two selections the dialog manager makes: all of the text, or none of it.
+      int start = int(wParam), end = int(lParam);
+      bool all = start == 0 && (end == -1 || end >= int(textOf(hwnd).size())) && !textOf(hwnd).empty();
+      withState(hwnd, [all](ControlState& c) { c.allSelected = all; });
+      return 0;
     }
     case WM_CHAR: {
       DWORD style = styleOf(hwnd);
       if (style & ES_READONLY) return 0;
       char16_t ch = char16_t(wParam);
       std::u16string text = textOf(hwnd);
+      bool typedOver = (ch == 8 || ch >= 0x20) &&
+                       !((style & ES_NUMBER) && ch >= 0x20 && (ch < u'0' || ch > u'9'));
+      if (typedOver && withState(hwnd, [](ControlState& c) { return std::exchange(c.allSelected, false); })) {
+        // The selection goes: a character replaces it, backspace deletes it.
+        text.clear();
+        if (ch == 8) {
+          SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
+          return 0;
+        }
+      }
       if (ch == 8) {
         if (text.empty()) return 0;
         text.pop_back();
@@ -153,6 +191,9 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text.c_str()));
       return 0;
     }
+    case WM_NCDESTROY:
+      forget(hwnd);
+      break;
     default:
       break;
   }

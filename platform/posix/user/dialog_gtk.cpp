@@ -50,7 +50,9 @@ constexpr char kCss[] =
     "entry { padding: 0 3px; min-height: 0; }"
     "checkbutton, radiobutton { padding: 0; min-height: 0; }"
     "check, radio { min-width: 12px; min-height: 12px; margin: 0 3px 0 0; }"
-    "frame > label { padding: 0 2px; }";
+    "frame > label { padding: 0 2px; }"
+    // A read-only edit has the dialog's face, as on Windows, so it does not invite typing.
+    "entry.qv-read-only { background-color: @theme_bg_color; background-image: none; }";
 
 HWND controlOf(View* v, GtkWidget* w) {
   auto it = v->controls.find(w);
@@ -89,12 +91,44 @@ void onInsertDigits(GtkEditable* e, const gchar* text, gint length, gint*, gpoin
     }
 }
 
-void onActivate(GtkEntry*, gpointer data) { userAccepted(static_cast<View*>(data)->dialog); }
+// The dialog manager's keys reach the model before GTK, whose own focus chain and activation
+// (Enter ticking a check box, Tab in screen order) are not Windows'.
+UINT dialogKeyOf(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab: return VK_TAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return VK_RETURN;
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return VK_LEFT;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return VK_RIGHT;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return VK_UP;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
 
 gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  userCancelled(static_cast<View*>(data)->dialog);
-  return TRUE;
+  auto* v = static_cast<View*>(data);
+  UINT vk = dialogKeyOf(event->keyval);
+  if (!vk || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return FALSE;
+  bool shift = (event->state & GDK_SHIFT_MASK) || event->keyval == GDK_KEY_ISO_Left_Tab;
+  if (userKey(v->dialog, vk, shift)) return TRUE;
+  // An edit keeps Left and Right for its caret; Up and Down do nothing in a one-line edit, where
+  // GTK would move the focus.
+  return vk == VK_UP || vk == VK_DOWN;
+}
+
+gboolean onFocusIn(GtkWidget* w, GdkEvent*, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  if (HWND c = controlOf(v, w)) userFocused(c);
+  return FALSE;
 }
 
 // The template has no system menu, so the window manager's close does nothing.
@@ -149,14 +183,19 @@ GtkWidget* makeWidget(View* v, const ViewControl& c) {
     if (d.style & ES_NUMBER)
       g_signal_connect(w, "insert-text", G_CALLBACK(onInsertDigits), v);
     g_signal_connect(w, "changed", G_CALLBACK(onChanged), v);
-    g_signal_connect(w, "activate", G_CALLBACK(onActivate), v);
+    if (d.style & ES_READONLY)
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "qv-read-only");
   } else {
     w = gtk_label_new(text.c_str());
     gtk_label_set_xalign(GTK_LABEL(w), (d.style & 3) == SS_CENTER ? 0.5f
                                         : (d.style & 3) == SS_RIGHT ? 1.0f : 0.0f);
     gtk_label_set_yalign(GTK_LABEL(w), 0.0f);
   }
-  gtk_widget_set_can_focus(w, (d.style & WS_TABSTOP) != 0 || GTK_IS_ENTRY(w));
+  // Every button and edit can hold the focus (the arrow keys reach the radio buttons); which
+  // control gets it is the model's decision.
+  bool focusable = GTK_IS_ENTRY(w) || GTK_IS_BUTTON(w);
+  gtk_widget_set_can_focus(w, focusable);
+  if (focusable) g_signal_connect(w, "focus-in-event", G_CALLBACK(onFocusIn), v);
   gtk_widget_set_sensitive(w, !(d.style & WS_DISABLED));
   return w;
 }
@@ -227,6 +266,8 @@ View* createView(HWND dialog, const DialogTemplate& t, const RECT& pixels,
 void showView(View* v) {
   if (!v) return;
   gtk_widget_show_all(v->window);
+  // The focus is always drawn, so a keyboard user sees where it is from the start.
+  gtk_window_set_focus_visible(GTK_WINDOW(v->window), TRUE);
   gtk_window_present(GTK_WINDOW(v->window));
 }
 
@@ -272,7 +313,9 @@ void viewSetCheck(View* v, HWND control, int state) {
 void viewFocus(View* v, HWND control) {
   if (!v) return;
   auto it = v->widgets.find(control);
-  if (it != v->widgets.end()) gtk_widget_grab_focus(it->second);
+  if (it == v->widgets.end()) return;
+  gtk_widget_grab_focus(it->second);
+  gtk_window_set_focus_visible(GTK_WINDOW(v->window), TRUE);
 }
 
 void viewIteration() {

@@ -38,9 +38,10 @@ void viewIteration();
 void userEdited(HWND control, const std::u16string& text);
 // The user clicked a button (push, check box or radio button).
 void userClicked(HWND control);
-// Esc in the dialog: IDCANCEL, as the dialog manager on Windows turns it.
-void userCancelled(HWND dialog);
-// Enter in an edit: the default command, IDOK.
-void userAccepted(HWND dialog);
+// A key of the dialog manager's (Tab, Shift+Tab, an arrow, Enter, Esc) pressed in the view;
+// false when the focused control keeps it (an arrow in an edit).
+bool userKey(HWND dialog, UINT vk, bool shift);
+// The user put the focus on a control (a click).
+void userFocused(HWND control);
 
 }  // namespace qvwin::user::dialogs

@@ -630,6 +630,7 @@ short WINAPI GetAsyncKeyState(int vKey);
 #define ES_READONLY 0x0800L
 #define ES_NUMBER 0x2000L
 #define EN_CHANGE 0x0300
+#define EM_SETSEL 0x00B1
 
 // Static styles
 #define SS_LEFT 0x00000000L
@@ -657,6 +658,14 @@ UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchM
 // or UINT_MAX, fails with 0 (*lpTranslated FALSE).
 UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
 BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+// The dialog manager's keys for a modeless loop: TRUE when the message was for hDlg (taken as a
+// dialog key, or dispatched), FALSE when it was for another window.
+BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
+// The next (or previous) visible, enabled control with WS_TABSTOP, in template order and
+// round; hCtl null starts at the end. hCtl when there is no other.
+HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+// The next (or previous) visible, enabled control of hCtl's WS_GROUP group, round within it.
+HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
                                    LPARAM lParam);
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
