@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the saver program opens its configuration dialog (/c) on the X display, xdotool
-# changes the definitions file name and picks GDI, presses "Ok", and the test reads what landed
-# in the registry: our .reg file on Linux, the Wine prefix's registry for the Windows build.
+# drives it, and the test reads what landed in the registry: our .reg file on Linux, the Wine
+# prefix's registry for the Windows build. On both, one run by the keyboard alone with the same
+# keys and the same expected values (every control set, Enter for "Ok").
 # On Linux the "..." folder browser is driven too: choosing a folder, and, with a stored base
 # folder that no longer exists, accepting the browser's first selection (the current folder)
 # or cancelling it (the field stays as it was); and Esc, which stores nothing.
@@ -149,23 +150,47 @@ if [[ $mode == linux ]]; then
   grep -qx '"File"="qvScreenSaver.txt"' "$reg" || fail "Esc stored the file name: $(cat "$reg")"
   grep -q 'GraphicMode' "$reg" && fail "Esc stored the mode: $(cat "$reg")"
   passed=$((passed + 1))
-else
-  "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-  openDialog
-  [[ -n "${SCREENSHOT:-}" ]] && import -window "$window" "$SCREENSHOT"
-  # Win32 dialog keys: the focus starts on "..." (the first tab stop); Tab goes on in template
-  # order and selects an edit's text; arrows move through the group and click radio buttons.
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key --delay 100 Tab Tab Tab          # "Ok", the folder, the file name (106)
-  xdotool type --delay 40 'mine.txt'
-  xdotool key --delay 100 Tab Down Down Return # "Annulla", then "DirectX", "GDI"; Enter is "Ok"
-  waitForExit
-  out=$("$wine" reg query "HKCU\\$key" 2>/dev/null | tr -d '\r')
-  grep -Eq '^ +File +REG_SZ +mine\.txt$' <<<"$out" || fail "File is not mine.txt: $out"
-  grep -Eq '^ +GraphicMode +REG_DWORD +0x2$' <<<"$out" || fail "GraphicMode is not 2: $out"
-  grep -Eq '^ +Opacity +REG_DWORD +0x0$' <<<"$out" || fail "Opacity is not 0: $out"
-  grep -Eq '^ +Z_OrderMode +REG_DWORD +0x0$' <<<"$out" || fail "Z_OrderMode is not 0: $out"
-  grep -Eq '^ +Path +REG_SZ ' <<<"$out" || fail "Path was not stored: $out"
-  passed=1
 fi
+
+# The keyboard alone, the same keys on both platforms: the dialog manager's rules. The focus
+# starts on "..." (the first tab stop); Space opens the browser and Esc cancels it; Tab goes on
+# in template order and selects an edit's text, so typing replaces it; the arrows move through
+# the group and choose radio buttons; Shift+Tab goes back; Enter on the check box is "Ok".
+keys() { xdotool key --delay 150 "$@"; }
+if [[ $mode == linux ]]; then rm -rf "$XDG_CONFIG_HOME"; else "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1; fi
+openDialog
+[[ $mode == wine && -n "${SCREENSHOT:-}" ]] && import -window "$window" "$SCREENSHOT"
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.3
+keys space                                   # "..." opens the folder browser
+browser=$(waitForWindow '^Percorso base$') || fail "Space on \"...\" did not open the folder browser"
+sleep 0.5
+xdotool windowfocus --sync "$browser" 2>/dev/null
+keys Escape                                  # cancelled: the folder stays
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Percorso base$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.3
+keys Tab Tab Tab                             # "Ok", the folder, the file name (106)
+xdotool type --delay 40 'mine.txt'
+keys Tab Down Down                           # "Annulla", then "DirectX", "GDI"
+keys Tab Tab                                 # the check box, the opacity (111)
+xdotool type --delay 40 '200'
+keys shift+Tab space                         # back to the check box, ticked
+keys Return                                  # "Ok", not a second tick
+waitForExit
+[[ $(qv_stored_dword GraphicMode) == 2 ]] || fail "keyboard: GraphicMode is not 2 but $(qv_stored_dword GraphicMode)"
+[[ $(qv_stored_dword Z_OrderMode) == 1 ]] || fail "keyboard: Z_OrderMode is not 1 but $(qv_stored_dword Z_OrderMode)"
+[[ $(qv_stored_dword Opacity) == 200 ]] || fail "keyboard: Opacity is not 200 but $(qv_stored_dword Opacity)"
+if [[ $mode == linux ]]; then
+  grep -qx '"File"="mine.txt"' "$reg" || fail "keyboard: File is not mine.txt: $(cat "$reg")"
+  grep -q '^"Path"="' "$reg" || fail "keyboard: Path was not stored: $(cat "$reg")"
+else
+  out=$("$wine" reg query "HKCU\\$key" 2>/dev/null | tr -d '\r')
+  grep -Eq '^ +File +REG_SZ +mine\.txt$' <<<"$out" || fail "keyboard: File is not mine.txt: $out"
+  grep -Eq '^ +Path +REG_SZ ' <<<"$out" || fail "keyboard: Path was not stored: $out"
+fi
+passed=$((passed + 1))
 echo "$passed passed, 0 failed"
