@@ -163,12 +163,14 @@ openDialog
 xdotool windowfocus --sync "$window" 2>/dev/null
 sleep 0.3
 keys space                                   # "..." opens the folder browser
-browser=$(waitForWindow '^Percorso base$') || fail "Space on \"...\" did not open the folder browser"
+# Windows captions its browser itself; ours shows the title the saver gives.
+browserName='^(Percorso base|Browse [Ff]or Folder)$'
+browser=$(waitForWindow "$browserName") || fail "Space on \"...\" did not open the folder browser"
 sleep 0.5
 xdotool windowfocus --sync "$browser" 2>/dev/null
 keys Escape                                  # cancelled: the folder stays
 for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '^Percorso base$' >/dev/null 2>&1 || break
+  xdotool search --onlyvisible --name "$browserName" >/dev/null 2>&1 || break
   sleep 0.1
 done
 xdotool windowfocus --sync "$window" 2>/dev/null
