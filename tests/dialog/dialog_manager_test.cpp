@@ -22,6 +22,7 @@ struct DialogRun {
   std::vector<WPARAM> commands;        // every WM_COMMAND's WPARAM
   WPARAM initWParam = 0;
   LPARAM initLParam = 0;
+  BOOL initResult = TRUE;              // what WM_INITDIALOG returns
 };
 DialogRun* current = nullptr;
 
@@ -33,7 +34,7 @@ INT_PTR CALLBACK testProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       SetTimer(dialog, 1, 5000, nullptr);
       PostMessageW(dialog, kRunScript, 0, 0);
       if (current->atInit) current->atInit(dialog);
-      return TRUE;
+      return current->initResult;
     case kRunScript:
       if (current->inLoop) current->inLoop(dialog);
       return TRUE;
@@ -105,6 +106,19 @@ TEST(DialogBox, InitDialogNamesTheFirstTabStopAndSetsTheFocus) {
   runDialog(run);
   EXPECT_EQ(run.initWParam, WPARAM(first));
   EXPECT_EQ(focus, first);
+}
+
+TEST(DialogBox, AProcedureThatSetsTheFocusAndReturnsFalseKeepsIt) {
+  DialogRun run;
+  run.initResult = FALSE;
+  run.atInit = [](HWND d) { SetFocus(GetDlgItem(d, 106)); };
+  int focus = 0;
+  run.inLoop = [&](HWND d) {
+    focus = GetDlgCtrlID(GetFocus());
+    EndDialog(d, 0);
+  };
+  runDialog(run);
+  EXPECT_EQ(focus, 106);
 }
 
 struct ControlCase {
