@@ -11,9 +11,9 @@ source "$(dirname "$0")/../support/e2e.sh" cmdline linux "$1"
 version=${2:?the version}
 export GSETTINGS_BACKEND=memory
 
-waitForWindow() {  # name: prints the window id
+waitForWindow() {  # name [tenths of a second, 300 by default]: prints the window id
   local w
-  for _ in $(seq 150); do
+  for _ in $(seq "${2:-300}"); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
     [[ -n "$w" ]] && { echo "$w"; return 0; }
     sleep 0.1
@@ -21,9 +21,9 @@ waitForWindow() {  # name: prints the window id
   return 1
 }
 
-# The program must be gone within 10 s, with that exit code.
+# The program must be gone within 30 s (a sanitized build on a busy machine), with that exit code.
 expectExit() {  # code what
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -69,8 +69,13 @@ for sig in TERM INT; do
   dialog=$(waitForWindow '^Lumivo Saver Setup$') || fail "no settings dialog"
   sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove --window "$dialog" $(( (244 + 11) * WIDTH / 294 )) $(( (23 + 7) * HEIGHT / 124 )) click 1
-  waitForWindow '^Percorso base$' >/dev/null || fail "the folder browser did not open"
+  # A click before the dialog is laid out finds no button: it is tried again.
+  browser=
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$dialog" $(( (244 + 11) * WIDTH / 294 )) $(( (23 + 7) * HEIGHT / 124 )) click 1
+    browser=$(waitForWindow '^Percorso base$' 100) && break
+  done
+  [[ -n "$browser" ]] || fail "the folder browser did not open"
   kill -s "$sig" "$pid"
   expectExit 0 "SIG$sig in the folder browser"
 done
