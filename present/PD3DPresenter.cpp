@@ -3,9 +3,10 @@
 #include "present/PD3DPresenter.h"
 
 #include "host/background.h"
+#include "present/runtimes.h"
 #include "sprites/screen.h"
 
-PD3DPresenter::PD3DPresenter(HWND window) : PD3DPresenter(window, Direct3DCreate9(D3D_SDK_VERSION)) {}
+PD3DPresenter::PD3DPresenter(HWND window) : PD3DPresenter(window, createDirect3D9()) {}
 
 PD3DPresenter::PD3DPresenter(HWND window, IDirect3D9* direct3d) : d3d(direct3d) {
   if (!d3d) throw "Direct3DCreate9(...) failed";

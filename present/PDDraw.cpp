@@ -1,8 +1,10 @@
 // PDDraw: the DirectDraw object of the active display driver.
 #include "present/PDDraw.h"
 
+#include "present/runtimes.h"
+
 PDDraw::PDDraw() {
-  if (DirectDrawCreate(nullptr, &dd, nullptr) != DD_OK) {
+  if (createDirectDraw(&dd) != DD_OK) {
     dd = nullptr;
     throw "Cannot create Direct Draw object";
   }

@@ -1,8 +1,7 @@
 // The lazy binding of D3DXCreateTexture: the saver imports no D3DX runtime, so it starts on a
-// Windows without one and only loses the texture sizes that the device refuses.
+// Windows without one and only loses the texture sizes that the device refuses. On Linux the
+// library is our layer's own, reached the same way.
 #include "sprites/d3dx.h"
-
-#ifdef _WIN32
 
 namespace {
 
@@ -26,12 +25,3 @@ HRESULT createD3DXTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   if (!create) return D3DERR_NOTAVAILABLE;
   return create(device, width, height, levels, usage, format, pool, texture);
 }
-
-#else
-
-HRESULT createD3DXTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
-  return D3DXCreateTexture(device, width, height, levels, usage, format, pool, texture);
-}
-
-#endif

@@ -1,5 +1,5 @@
-// D3DXCreateTexture as the sprites reach it: on Windows bound on first use from d3dx9_43.dll,
-// which many systems lack; on Linux our layer's own.
+// D3DXCreateTexture as the sprites reach it: bound on first use from d3dx9_43.dll,
+// which many Windows systems lack (on Linux the library is our layer's own).
 #pragma once
 
 #include "winapi.h"

@@ -16,6 +16,11 @@ namespace qvtest {
 enum class WindowsFamily { nt, win95, win98Me };
 void setReportedWindowsFamily(WindowsFamily family);
 
+// While set, LoadLibraryW fails with ERROR_MOD_NOT_FOUND for the library (d3d9.dll,
+// ddraw.dll or d3dx9_43.dll), as on a Windows without that runtime; already loaded handles keep
+// working. False for a name that is not one of the layer's libraries.
+bool setLibraryMissing(const char* name, bool missing);
+
 // While set, MessageBoxW calls this instead of showing anything and returns its result.
 using MessageBoxHook = std::function<int(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)>;
 void setMessageBoxHook(MessageBoxHook hook);

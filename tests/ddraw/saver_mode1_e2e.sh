@@ -7,11 +7,15 @@
 #        saver_mode1_e2e.sh wine PROGRAM.scr  (on the display and prefix of tools/wine-session.sh)
 # With EXPECT_MODE=N the stored mode must be N instead (for runs where DirectDraw cannot start).
 # With GRAPHIC_MODE=N the saver runs in mode N instead (2: GDI), and by default must keep it.
+# Under Wine, MISSING_DLLS (such as "d3d9,ddraw") are disabled, as on a Windows without those
+# runtimes.
 set -uo pipefail
 # shellcheck source=../support/e2e.sh
 source "$(dirname "$0")/../support/e2e.sh" mode1 "$@"
 graphic=${GRAPHIC_MODE:-1}
 expected=${EXPECT_MODE:-$graphic}
+[[ $mode == wine && -n "${MISSING_DLLS:-}" ]] &&
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}${MISSING_DLLS}=d"
 
 # The graphic mode only: the first start stores the program's folder, where the samples are.
 if [[ $mode == linux ]]; then

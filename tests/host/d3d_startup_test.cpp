@@ -359,6 +359,42 @@ TEST_F(Direct3DSaver, BothFailingInFullScreenStoreTwoAndTheNextStartUsesGdi) {
   EXPECT_EQ(2, storedMode());
 }
 
+// A Windows without the runtimes: the libraries cannot be loaded at all. The saver imports
+// neither, so it starts and the chain runs as for any other failure; only the full screen
+// stores it. The Windows build is run the same way under Wine by tests/host/CMakeLists.txt.
+TEST_F(Direct3DSaver, MissingLibrariesRunTheFallBackChain) {
+  struct Case {
+    const char* why;
+    std::vector<const char*> missing;
+    bool fullScreen;
+    long stored;  // in full screen; a preview leaves the 0 it started with
+    qvScreenSaver::FrameComposer composer;
+  };
+  const Case cases[] = {
+      {"no d3d9.dll", {"d3d9.dll"}, true, 1, &qvScreenSaver::paintDirectDraw},
+      {"no d3d9.dll and no ddraw.dll", {"d3d9.dll", "ddraw.dll"}, true, 2, &qvScreenSaver::paintGdi},
+      {"no d3d9.dll and no ddraw.dll in a preview", {"d3d9.dll", "ddraw.dll"}, false, 0, &qvScreenSaver::paintGdi},
+  };
+  useDefinitions("41,a.bmp\r\n");
+  // Wider than the primary screen, as a window over several monitors: not "the whole screen".
+  HWND wide = makeWindow(WS_POPUP | WS_VISIBLE, int(screenWidth) * 2, int(screenHeight), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    writeRegKeyDWORD(TEXT("GraphicMode"), 0);
+    for (const char* name : c.missing) ASSERT_TRUE(qvtest::setLibraryMissing(name, true));
+    const bool started = start(c.fullScreen ? window : wide);
+    for (const char* name : c.missing) qvtest::setLibraryMissing(name, false);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(nullptr, saver->d3dPresenter);
+    EXPECT_TRUE(saver->drawFrame == c.composer);
+    EXPECT_EQ(c.fullScreen ? c.stored : 0, storedMode());
+    ASSERT_EQ(1u, saver->shapes.count);
+    EXPECT_FALSE(allDirect3D());
+    delete saver;
+    saver = nullptr;
+  }
+}
+
 TEST_F(Direct3DSaver, APreviewWithFailingDirect3DStoresNothingEitherWay) {
   useDefinitions("41,a.bmp\r\n");
   qvtest::setD3DFailures({true, false, false});

@@ -67,6 +67,15 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // with ERROR_MOD_NOT_FOUND.
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// The libraries that the saver binds at run time are part of this layer: d3d9.dll,
+// ddraw.dll and d3dx9_43.dll load (by name, any case, ".dll" implied, no folder) and give
+// their entry points; any other name fails with ERROR_MOD_NOT_FOUND, a missing entry point
+// with ERROR_PROC_NOT_FOUND.
+typedef INT_PTR(WINAPI* FARPROC)(void);
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
                               LPWSTR* lpFilePart);
