@@ -62,22 +62,44 @@ std::int32_t parseId(const WCHAR* s) {
   return value > 0x7FFFFFFFu ? INT32_MAX : static_cast<std::int32_t>(value);
 }
 
-// count 0: the bytes end at the first zero byte, which is converted too. A failed conversion
-// gives an empty text.
-WideText ansiToWide(std::int32_t count, LPCSTR bytes) {
-  WideText out;
+// count 0: the bytes end at the first zero byte, which is converted too. False, and nothing
+// in out, when the conversion fails (with MB_ERR_INVALID_CHARS: when a sequence is invalid).
+bool multiByteToWide(UINT codePage, DWORD flags, std::int32_t count, LPCSTR bytes, WideText& out) {
+  out = WideText{};
   int source = count == 0 ? -1 : count;
-  int m = MultiByteToWideChar(CP_ACP, 0, bytes, source, nullptr, 0);
-  if (m > 0) {
-    out.chars.reset(new WCHAR[static_cast<std::size_t>(m) + 1]);
-    if (MultiByteToWideChar(CP_ACP, 0, bytes, source, out.chars.get(), m) != m) m = 0;
-  } else {
-    m = 0;
+  int m = MultiByteToWideChar(codePage, flags, bytes, source, nullptr, 0);
+  if (m <= 0) return false;
+  out.chars.reset(new WCHAR[static_cast<std::size_t>(m) + 1]);
+  if (MultiByteToWideChar(codePage, flags, bytes, source, out.chars.get(), m) != m) {
+    out = WideText{};
+    return false;
   }
-  if (!out.chars) out.chars.reset(new WCHAR[1]);
   out.chars[static_cast<std::size_t>(m)] = 0;
   out.length = m;
+  return true;
+}
+
+WideText emptyText() {
+  WideText out;
+  out.chars.reset(new WCHAR[1]);
+  out.chars[0] = 0;
   return out;
+}
+
+// A failed conversion gives an empty text.
+WideText ansiToWide(std::int32_t count, LPCSTR bytes) {
+  WideText out;
+  if (!multiByteToWide(CP_ACP, 0, count, bytes, out)) out = emptyText();
+  return out;
+}
+
+// 8-bit text of a file: UTF-8 when every byte sequence is valid UTF-8 (plain ASCII is), so that
+// a file saved as UTF-8 without a mark reads the same on every Windows and on Linux; otherwise
+// the ANSI code page (text written by older editors, such as Windows-1252).
+WideText eightBitToWide(std::int32_t count, LPCSTR bytes) {
+  WideText out;
+  if (count > 0 && multiByteToWide(CP_UTF8, MB_ERR_INVALID_CHARS, count, bytes, out)) return out;
+  return ansiToWide(count, bytes);
 }
 
 bool readTextFile(LPCWSTR path, WideText& out) {
@@ -101,8 +123,26 @@ bool readTextFile(LPCWSTR path, WideText& out) {
   }
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+  // The marks of UTF-16 LE and UTF-8 decide before any guess: IsTextUnicode refuses text of an
+  // odd byte count, and guesses differ between systems for text with zero bytes.
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    // An odd last byte is half a character: dropped.
+    std::int32_t length = static_cast<std::int32_t>(size / 2) - 1;
+    std::memmove(buffer.get(), buffer.get() + 1, static_cast<std::size_t>(length) * sizeof(WCHAR));
+    buffer[static_cast<std::size_t>(length)] = 0;
+    out.chars = std::move(buffer);
+    out.length = length;
+    return true;
+  }
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    // Invalid sequences after the mark become U+FFFD, as the platform converts them.
+    if (size == 3 || !multiByteToWide(CP_UTF8, 0, static_cast<std::int32_t>(size - 3),
+                                      reinterpret_cast<LPCSTR>(bytes + 3), out))
+      out = emptyText();
+    return true;
+  }
   if (!IsTextUnicode(bytes, static_cast<int>(size), nullptr)) {
-    out = ansiToWide(static_cast<std::int32_t>(size), reinterpret_cast<LPCSTR>(bytes));
+    out = eightBitToWide(static_cast<std::int32_t>(size), reinterpret_cast<LPCSTR>(bytes));
     return true;
   }
   std::int32_t length = static_cast<std::int32_t>(size / 2 + (size & 1));

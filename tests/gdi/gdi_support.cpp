@@ -82,11 +82,3 @@ bool platformCountsObjects() {
   return counts;
 }
 
-bool runningUnderWine() {
-#ifdef _WIN32
-  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}

@@ -72,9 +72,8 @@ inline std::uint32_t pixelOf(COLORREF c) {
   return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-// Whether the Windows build runs under Wine, whose GDI departs from Windows in a few places
-// that the tests name.
-bool runningUnderWine();
+// runningUnderWine(): Wine's GDI departs from Windows in a few places that the tests name.
+#include "support/wine.h"
 
 // The live GDI objects of this process.
 DWORD gdiObjects();

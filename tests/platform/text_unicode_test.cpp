@@ -1,6 +1,7 @@
 // Conformance of IsTextUnicode: the judgement on marked, plain and unmarked UTF-16 text, the
 // asked-for tests and their result bits, and buffers that must not be read past their size.
 #include "support/wide.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,48 @@ TEST(IsTextUnicode, ReportsOnlyTheAskedTests) {
   EXPECT_FALSE(IsTextUnicode(reversed.data(), int(reversed.size()), &result));
   result = IS_TEXT_UNICODE_SIGNATURE;
   EXPECT_TRUE(IsTextUnicode(marked.data(), int(marked.size()), &result));
+}
+
+// "A string of odd length cannot (by definition) be Unicode text": not even after a mark.
+TEST(IsTextUnicode, AnOddByteCountIsNeverUnicodeEvenWithAMark) {
+  const std::vector<unsigned char> marked = withMark({0xFF, 0xFE}, utf16leBytes(TEXT("41,a.bmp\r\n42,b.bmp")));
+  for (std::size_t extra : {1u, 3u}) {
+    SCOPED_TRACE(extra);
+    std::vector<unsigned char> odd = marked;
+    odd.insert(odd.end(), extra, 'x');
+    EXPECT_FALSE(judge(odd));
+    int result = IS_TEXT_UNICODE_ODD_LENGTH | IS_TEXT_UNICODE_SIGNATURE;
+    EXPECT_FALSE(IsTextUnicode(odd.data(), int(odd.size()), &result));
+    EXPECT_EQ(IS_TEXT_UNICODE_ODD_LENGTH | IS_TEXT_UNICODE_SIGNATURE, result);
+  }
+  const unsigned char three[] = {0xFF, 0xFE, 'a'};
+  EXPECT_FALSE(IsTextUnicode(three, 3, nullptr));
+  EXPECT_TRUE(judge(marked));
+}
+
+// UNICODE_NUL, CR LF packed into one word, 0xFFFF and a reverse mark after the start are the
+// illegal characters.
+TEST(IsTextUnicode, ReportsEachIllegalCharacter) {
+  if (runningUnderWine()) GTEST_SKIP() << "Wine's IsTextUnicode does not run the illegal-characters test";
+  const std::vector<unsigned char> clean = utf16leBytes(TEXT("ab"));
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    int passed;
+  };
+  const Case cases[] = {
+      {"none", withMark(clean, utf16leBytes(TEXT("cd"))), 0},
+      {"UNICODE_NUL", withMark(clean, {0x00, 0x00}), IS_TEXT_UNICODE_ILLEGAL_CHARS},
+      {"CR LF in one word", withMark(clean, {0x0D, 0x0A}), IS_TEXT_UNICODE_ILLEGAL_CHARS},
+      {"0xFFFF", withMark(clean, {0xFF, 0xFF}), IS_TEXT_UNICODE_ILLEGAL_CHARS},
+      {"a reverse mark inside", withMark(clean, {0xFE, 0xFF}), IS_TEXT_UNICODE_ILLEGAL_CHARS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = IS_TEXT_UNICODE_ILLEGAL_CHARS;
+    IsTextUnicode(c.bytes.data(), int(c.bytes.size()), &result);
+    EXPECT_EQ(c.passed, result);
+  }
 }
 
 TEST(IsTextUnicode, ReadsNoFurtherThanTheGivenSize) {

@@ -192,7 +192,8 @@ TEST(DefinitionsBadInput, AMegabyteLineIsReadWhole) {
 }
 
 TEST(DefinitionsBadInput, AnOddUtf16ByteCountIsSafe) {
-  // A long UTF-16 file with one byte more: read as UTF-16 the byte becomes a last character.
+  // A long UTF-16 file with its mark and one byte more: UTF-16 all the same, the half
+  // character at the end dropped.
   WString lines;
   for (int id = 1; id <= 1000; ++id) {
     std::string number = std::to_string(id);
@@ -202,14 +203,9 @@ TEST(DefinitionsBadInput, AnOddUtf16ByteCountIsSafe) {
   bytes.push_back('z');
   TempFolder folder;
   setOfString table(folder.write(TEXT("odd.txt"), bytes).c_str());
-  if (IsTextUnicode(bytes.data(), static_cast<int>(bytes.size()), nullptr)) {
-    EXPECT_EQ(1000, table.getCount());
-    EXPECT_EQ(WString(TEXT("tz")), WString(table.getMsg(1000)));
-    EXPECT_EQ(WString(TEXT("t")), WString(table.getMsg(999)));
-  } else {
-    // As ANSI every line after the first begins with the zero high byte of its line break.
-    EXPECT_EQ(0, table.getCount());
-  }
+  EXPECT_EQ(1000, table.getCount());
+  EXPECT_EQ(WString(TEXT("t")), WString(table.getMsg(1000)));
+  EXPECT_EQ(WString(TEXT("t")), WString(table.getMsg(999)));
 }
 
 }  // namespace

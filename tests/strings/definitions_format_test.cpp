@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/message_box_capture.h"
 #include "support/temp_folder.h"
+#include "support/wine.h"
 #include "table_support.h"
 
 namespace {
@@ -181,19 +183,66 @@ TEST(DefinitionsFormat, EncodingMarksAreDroppedOnTheUtf16Path) {
       {"FF FE and the first line is a text", concat({0xFF, 0xFE}, TEXT("Sprites\r\n60,\x00E9\x20AC.png")),
        {{60, TEXT("\x00E9\x20AC.png")}}, {}},
       {"FF FE and nothing else", {0xFF, 0xFE}, {}, {}},
-      {"odd byte count: the last byte gets a zero high byte", concat({0xFF, 0xFE}, TEXT("41,a"), {'b'}),
-       {{41, TEXT("ab")}}, {}},
+      {"odd byte count: the half character at the end is dropped", concat({0xFF, 0xFE}, TEXT("41,a"), {'b'}),
+       {{41, TEXT("a")}}, {}},
   };
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BOOL unicode = IsTextUnicode(c.bytes.data(), static_cast<int>(c.bytes.size()), nullptr);
-    if (c.bytes.size() % 2 == 0 && c.bytes[0] == 0xFF && c.bytes[1] == 0xFE) {
-      EXPECT_TRUE(unicode) << "FF FE marks UTF-16";
-    }
+    // FF FE is UTF-16 whatever the platform's test says (it refuses an odd byte count).
+    const bool marked = c.bytes[0] == 0xFF && c.bytes[1] == 0xFE;
+    const bool unicode = marked || IsTextUnicode(c.bytes.data(), static_cast<int>(c.bytes.size()), nullptr);
     TempFolder folder;
     setOfString table(folder.write(TEXT("marks.txt"), c.bytes).c_str());
     EXPECT_EQ(describeEntries(unicode ? c.asUnicode : c.asAnsi), describeTable(table))
         << (unicode ? "read as UTF-16" : "read as ANSI");
+  }
+}
+
+// Files as editors write them, with the one reading both products give them: a mark decides
+// the encoding before any guess, 8-bit text is UTF-8 when it is valid UTF-8, and zero bytes are
+// characters that end no more than their line's text.
+TEST(DefinitionsFormat, EveryKindOfFileReadsTheSameOnBothProducts) {
+  auto bytesOf = [](std::initializer_list<std::vector<unsigned char>> parts) {
+    std::vector<unsigned char> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  auto text = [](const char* s) { return std::vector<unsigned char>(s, s + std::strlen(s)); };
+  const std::vector<unsigned char> nul = {0};
+  const std::vector<ExpectedEntry> ab = {{41, TEXT("a.bmp")}, {42, TEXT("b.bmp")}};
+  const std::vector<ExpectedEntry> accented = {{41, TEXT("caff\x00E8.png")}, {42, TEXT("\x20AC.bmp")}};
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::vector<ExpectedEntry> entries;
+    // Set where the reading rests on an IsTextUnicode test that Wine does not run.
+    const char* wineLacks = nullptr;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE with its mark and an odd byte count",
+       concat({0xFF, 0xFE}, TEXT("41,a.bmp\r\n42,b.bmp"), {'x'}), ab},
+      {"UTF-16 LE with its mark and one byte more than the mark", {0xFF, 0xFE, '4'}, {}},
+      {"UTF-16 LE with its mark and a zero character on a line of its own",
+       concat({0xFF, 0xFE}, WString(TEXT("41,a.bmp\r\n")) + WCHAR(0) + TEXT("\r\n42,b.bmp")), ab},
+      {"8-bit text with a line of zero bytes", bytesOf({text("41,a.bmp\r\n"), nul, nul, text("\r\n42,b.bmp\r\n")}), ab},
+      {"8-bit text with a zero byte after a name", bytesOf({text("41,a.bmp"), nul, text("x\r\n42,b.bmp")}), ab,
+       "its CR LF falls in one UTF-16 word, an illegal character that Wine's IsTextUnicode does not look "
+       "for, so Wine takes the file for UTF-16"},
+      {"UTF-8 with its mark", bytesOf({{0xEF, 0xBB, 0xBF}, text("41,caff\xC3\xA8.png\r\n42,\xE2\x82\xAC.bmp")}),
+       accented},
+      {"UTF-8 with its mark and nothing else", {0xEF, 0xBB, 0xBF}, {}},
+      {"UTF-8 without a mark", text("41,caff\xC3\xA8.png\r\n42,\xE2\x82\xAC.bmp\r\n"), accented},
+      {"Windows-1252", text("41,caff\xE8.png\r\n42,\x80.bmp\r\n"), accented},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.wineLacks && runningUnderWine()) {
+      std::printf("skipped under Wine: %s: %s\n", c.name, c.wineLacks);
+      continue;
+    }
+    TempFolder folder;
+    setOfString table(folder.write(TEXT("defs.txt"), c.bytes).c_str());
+    EXPECT_EQ(describeEntries(c.entries), describeTable(table));
   }
 }
 

@@ -57,12 +57,15 @@ int runTests(const unsigned char* b, std::size_t n) {
   return passed;
 }
 
-// A mark decides; any sign of reversed or non-Unicode text refuses. Statistics alone can be
-// fooled by 8-bit text, so when the caller also asked for controls or null bytes, one of them
-// must agree: plain 8-bit text has neither.
+// What cannot be UTF-16 refuses first, a mark included: an odd byte count (which by definition
+// is no Unicode text) or a character that UTF-16 text never holds. Then a mark decides; any
+// sign of reversed text refuses. Statistics alone can be fooled by 8-bit text, so when the
+// caller also asked for controls or null bytes, one of them must agree: plain 8-bit text has
+// neither.
 bool judge(int passed, int asked) {
+  if (passed & IS_TEXT_UNICODE_NOT_UNICODE_MASK) return false;
   if (passed & IS_TEXT_UNICODE_SIGNATURE) return true;
-  if (passed & (IS_TEXT_UNICODE_REVERSE_MASK | IS_TEXT_UNICODE_NOT_UNICODE_MASK)) return false;
+  if (passed & IS_TEXT_UNICODE_REVERSE_MASK) return false;
   if (passed & IS_TEXT_UNICODE_ASCII16) return true;
   const int corroborating = IS_TEXT_UNICODE_CONTROLS | IS_TEXT_UNICODE_NULL_BYTES;
   bool corroborated = (passed & corroborating) != 0;
