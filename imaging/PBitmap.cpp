@@ -8,18 +8,12 @@
 
 #include "files/PFile.h"
 #include "imaging/buttonFace.h"
+#include "imaging/pictureFormat.h"
+#include "imaging/wicDecoder.h"
 
 namespace {
 
-// A picture larger than this in pixels is refused before any bitmap is made: a hostile
-// metafile header can claim a picture of millions of pixels a side.
-constexpr LONG kMaxPictureSide = 16384;
-constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 26;
-
-bool acceptablePictureSize(LONG width, LONG height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         std::int64_t(width) * height <= kMaxPicturePixels;
-}
+using pbitmap::acceptablePictureSize;
 
 // A memory DC compatible with another, holding one bitmap until it goes out of scope.
 class MemoryDC {
@@ -203,21 +197,30 @@ bool hasMetafileExtension(LPCWSTR fileName) {
   return length >= 4 && lstrcmpiW(fileName + length - 4, TEXT(".wmf")) == 0;
 }
 
-bool loadPictureFile(LPCWSTR fullPath, IPicture** picture) {
-  *picture = nullptr;
+HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes) {
+  bytes = 0;
   PFile file(fullPath, PFile::readOnly);
-  if (!file.open()) return false;
+  if (!file.open()) return nullptr;
   // OleLoadPicture takes the size as a LONG: larger files cannot be handed over whole.
   const std::uint64_t size = file.getSize();
-  if (size == 0 || size > 0x7FFFFFFF) return false;
-  const DWORD bytes = static_cast<DWORD>(size);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (!block) return false;
+  if (size == 0 || size > 0x7FFFFFFF) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
+  if (!block) return nullptr;
   void* data = GlobalLock(block);
-  bool read = data && file.read(data, bytes) == bytes;
+  const bool read = data && file.read(data, static_cast<DWORD>(size)) == size;
   if (data) GlobalUnlock(block);
+  if (!read) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  bytes = static_cast<DWORD>(size);
+  return block;
+}
+
+bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture) {
+  *picture = nullptr;
   IStream* stream = nullptr;
-  if (!read || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
+  if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
     GlobalFree(block);  // the stream did not take it
     return false;
   }
@@ -230,6 +233,21 @@ bool loadPictureFile(LPCWSTR fullPath, IPicture** picture) {
     return false;
   }
   return true;
+}
+
+bool loadPictureFile(LPCWSTR fullPath, IPicture** picture) {
+  *picture = nullptr;
+  DWORD bytes = 0;
+  HGLOBAL block = readPictureFile(fullPath, bytes);
+  if (!block) return false;
+  const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
+  const bool acceptable = data && headerSizeAcceptable(data, bytes);
+  if (data) GlobalUnlock(block);
+  if (!acceptable) {
+    GlobalFree(block);
+    return false;
+  }
+  return olePictureFromBlock(block, bytes, picture);
 }
 
 bool playPlaceableMetafile(LPCWSTR fileName, HDC dc, const RECT& rect) {
@@ -298,14 +316,38 @@ void PBitmap::load(LPCWSTR fileName) {
   if (length == 0 || length >= MAX_PATH) return;
   // Only a successful CoInitialize is balanced: a failed one must not be undone.
   const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
-  IPicture* picture = nullptr;
-  if (pbitmap::loadPictureFile(fullPath, &picture)) {
-    handle = bitmapFromPicture(picture, fileName);
-    if (handle) clearUnusedBytes(handle);
-    // Released while COM is still initialised, not after.
-    picture->Release();
-  }
+  handle = loadPicture(fullPath, fileName);
   if (comStarted) CoUninitialize();
+}
+
+HBITMAP PBitmap::loadPicture(LPCWSTR fullPath, LPCWSTR fileName) {
+  DWORD bytes = 0;
+  HGLOBAL block = pbitmap::readPictureFile(fullPath, bytes);
+  if (!block) return nullptr;
+  const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
+  if (!data || !pbitmap::headerSizeAcceptable(data, bytes)) {
+    if (data) GlobalUnlock(block);
+    GlobalFree(block);
+    return nullptr;
+  }
+#ifdef _WIN32
+  // On Linux the platform's picture loader reads these formats as well, so they take the OLE
+  // path there.
+  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
+    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return decoded;
+  }
+#endif
+  GlobalUnlock(block);
+  IPicture* picture = nullptr;
+  if (!pbitmap::olePictureFromBlock(block, bytes, &picture)) return nullptr;
+  HBITMAP result = bitmapFromPicture(picture, fileName);
+  if (result) clearUnusedBytes(result);
+  // Released while COM is still initialised, not after.
+  picture->Release();
+  return result;
 }
 
 SIZE PBitmap::getSize() const {

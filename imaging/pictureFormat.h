@@ -1,0 +1,30 @@
+// What a picture file is, from its first bytes: which platform decoder reads it, and the size
+// its header claims, so that a picture too large is refused before any pixel is decoded.
+#pragma once
+
+#include "winapi.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pbitmap {
+
+// OleLoadPicture reads BMP, ICO, CUR, WMF, EMF, GIF and JPEG on Windows; every other file (PNG,
+// TIFF, WebP, HEIF, JPEG XR and whatever codec is installed) goes to the Windows Imaging
+// Component. Decided by signature, never by which decoder happens to accept the file.
+enum class PictureRoute { olePicture, imagingComponent };
+PictureRoute pictureRoute(const unsigned char* data, std::size_t size);
+
+// The largest picture loaded, in pixels, on every route.
+constexpr LONG kMaxPictureSide = 16384;
+constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 26;
+bool acceptablePictureSize(std::int64_t width, std::int64_t height);
+
+// The size that a BMP, ICO, CUR (its largest image), GIF, JPEG, PNG or TIFF header gives.
+// False when the file is none of these or its header cannot be read: the decoder decides.
+bool headerPictureSize(const unsigned char* data, std::size_t size, std::int64_t& width, std::int64_t& height);
+
+// False only when the header gives a size that acceptablePictureSize refuses.
+bool headerSizeAcceptable(const unsigned char* data, std::size_t size);
+
+}  // namespace pbitmap

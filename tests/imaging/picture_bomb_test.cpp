@@ -1,0 +1,84 @@
+// Pictures that claim 20000 x 20000 pixels in a few KB are refused before their pixels are
+// decoded, on both products. A program of its own, so that the peak memory it reports is this
+// test's. Time and memory are reported; only the refusal and a generous memory bound are
+// asserted.
+#include "imaging/PBitmap.h"
+#include "imaging/wicDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/PFile.h"
+#include "ole/canvas.h"
+
+#ifdef _WIN32
+#include <psapi.h>
+#endif
+
+namespace {
+
+// The peak memory of the process so far in MB: its private bytes on Windows, its resident set
+// (VmHWM) on Linux; -1 where it cannot be read.
+double peakMegabytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return double(counters.PeakPagefileUsage) / (1024 * 1024);
+#else
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;  // in kB
+  return -1;
+#endif
+}
+
+TEST(PictureBomb, APngAndATiffOf20000SquaredAreRefusedInLittleMemory) {
+  for (const WCHAR* name : {TEXT("bomb-20000.png"), TEXT("bomb-20000.tif")}) {
+    SCOPED_TRACE(toUtf8(name));
+    const double before = peakMegabytes();
+    const DWORD start = GetTickCount();
+    PBitmap picture(besideProgram(WString(TEXT("fixtures\\codecs\\")) + name).c_str());
+    const DWORD elapsed = GetTickCount() - start;
+    const double after = peakMegabytes();
+    EXPECT_EQ(nullptr, picture.handle);
+    std::printf("%s refused in %u ms, peak memory %.1f MB before, %.1f MB after\n",
+                toUtf8(name).c_str(), unsigned(elapsed), before, after);
+    // The pixels alone would take 1.6 GB.
+    if (after >= 0) {
+      EXPECT_LT(after - before, 100.0);
+    }
+  }
+}
+
+#ifdef _WIN32
+// The decoder's own guard, without the header check before it: the frame's size is read and
+// refused before CopyPixels. (A PNG decoder may decode the whole picture while it opens the
+// file, which is why the header is checked first.)
+TEST(PictureBomb, TheImagingComponentRefusesALargeFrameBeforeItsPixels) {
+  PFile file(besideProgram(TEXT("fixtures\\codecs\\bomb-20000.tif")).c_str(), PFile::readOnly);
+  ASSERT_TRUE(file.open());
+  std::vector<BYTE> data(static_cast<std::size_t>(file.getSize()));
+  ASSERT_EQ(data.size(), file.read(data.data(), DWORD(data.size())));
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  const double before = peakMegabytes();
+  const DWORD start = GetTickCount();
+  HBITMAP bitmap = pbitmap::decodeWithImagingComponent(data.data(), DWORD(data.size()));
+  const DWORD elapsed = GetTickCount() - start;
+  const double after = peakMegabytes();
+  CoUninitialize();
+  EXPECT_EQ(nullptr, bitmap);
+  std::printf("the Imaging Component refused the TIFF in %u ms, peak %.1f MB before, %.1f MB after\n",
+              unsigned(elapsed), before, after);
+  if (after >= 0) {
+    EXPECT_LT(after - before, 100.0);
+  }
+}
+#endif
+
+}  // namespace
