@@ -58,26 +58,28 @@ TEST(PictureBomb, APngAndATiffOf20000SquaredAreRefusedInLittleMemory) {
 
 #ifdef _WIN32
 // The decoder's own guard, without the header check before it: the frame's size is read and
-// refused before CopyPixels. (A PNG decoder may decode the whole picture while it opens the
-// file, which is why the header is checked first.)
+// refused before CopyPixels.
 TEST(PictureBomb, TheImagingComponentRefusesALargeFrameBeforeItsPixels) {
-  PFile file(besideProgram(TEXT("fixtures\\codecs\\bomb-20000.tif")).c_str(), PFile::readOnly);
-  ASSERT_TRUE(file.open());
-  std::vector<BYTE> data(static_cast<std::size_t>(file.getSize()));
-  ASSERT_EQ(data.size(), file.read(data.data(), DWORD(data.size())));
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  const double before = peakMegabytes();
-  const DWORD start = GetTickCount();
-  HBITMAP bitmap = pbitmap::decodeWithImagingComponent(data.data(), DWORD(data.size()));
-  const DWORD elapsed = GetTickCount() - start;
-  const double after = peakMegabytes();
-  CoUninitialize();
-  EXPECT_EQ(nullptr, bitmap);
-  std::printf("the Imaging Component refused the TIFF in %u ms, peak %.1f MB before, %.1f MB after\n",
-              unsigned(elapsed), before, after);
-  if (after >= 0) {
-    EXPECT_LT(after - before, 100.0);
+  for (const WCHAR* name : {TEXT("bomb-20000.png"), TEXT("bomb-20000.tif")}) {
+    SCOPED_TRACE(toUtf8(name));
+    PFile file(besideProgram(WString(TEXT("fixtures\\codecs\\")) + name).c_str(), PFile::readOnly);
+    ASSERT_TRUE(file.open());
+    std::vector<BYTE> data(static_cast<std::size_t>(file.getSize()));
+    ASSERT_EQ(data.size(), file.read(data.data(), DWORD(data.size())));
+    const double before = peakMegabytes();
+    const DWORD start = GetTickCount();
+    HBITMAP bitmap = pbitmap::decodeWithImagingComponent(data.data(), DWORD(data.size()));
+    const DWORD elapsed = GetTickCount() - start;
+    const double after = peakMegabytes();
+    EXPECT_EQ(nullptr, bitmap);
+    std::printf("the Imaging Component refused %s in %u ms, peak %.1f MB before, %.1f MB after\n",
+                toUtf8(name).c_str(), unsigned(elapsed), before, after);
+    if (after >= 0) {
+      EXPECT_LT(after - before, 100.0);
+    }
   }
+  CoUninitialize();
 }
 #endif
 
