@@ -187,16 +187,8 @@ HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
   return result;
 }
 
-}  // namespace
-
-namespace pbitmap {
-
-bool hasMetafileExtension(LPCWSTR fileName) {
-  if (!fileName) return false;
-  int length = lstrlenW(fileName);
-  return length >= 4 && lstrcmpiW(fileName + length - 4, TEXT(".wmf")) == 0;
-}
-
+// The whole file in a movable global block (the caller frees it) and its size; null for a
+// missing, empty, unreadable or larger than 2 GB file.
 HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes) {
   bytes = 0;
   PFile file(fullPath, PFile::readOnly);
@@ -217,6 +209,7 @@ HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes) {
   return block;
 }
 
+// OleLoadPicture over a stream that takes the block (freed in every case).
 bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture) {
   *picture = nullptr;
   IStream* stream = nullptr;
@@ -233,6 +226,48 @@ bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture) {
     return false;
   }
   return true;
+}
+
+// A picture file other than a Windows bitmap, routed by its signature; null when it cannot be
+// loaded or is too large. COM is initialised.
+HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName) {
+  DWORD bytes = 0;
+  HGLOBAL block = readPictureFile(fullPath, bytes);
+  if (!block) return nullptr;
+  const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
+  if (!data || !pbitmap::headerSizeAcceptable(data, bytes)) {
+    if (data) GlobalUnlock(block);
+    GlobalFree(block);
+    return nullptr;
+  }
+#ifdef _WIN32
+  // On Linux the platform's picture loader reads these formats as well, so they take the OLE
+  // path there.
+  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
+    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return decoded;
+  }
+#endif
+  GlobalUnlock(block);
+  IPicture* picture = nullptr;
+  if (!olePictureFromBlock(block, bytes, &picture)) return nullptr;
+  HBITMAP result = bitmapFromPicture(picture, fileName);
+  if (result) clearUnusedBytes(result);
+  // Released while COM is still initialised, not after.
+  picture->Release();
+  return result;
+}
+
+}  // namespace
+
+namespace pbitmap {
+
+bool hasMetafileExtension(LPCWSTR fileName) {
+  if (!fileName) return false;
+  int length = lstrlenW(fileName);
+  return length >= 4 && lstrcmpiW(fileName + length - 4, TEXT(".wmf")) == 0;
 }
 
 bool loadPictureFile(LPCWSTR fullPath, IPicture** picture) {
@@ -318,36 +353,6 @@ void PBitmap::load(LPCWSTR fileName) {
   const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
   handle = loadPicture(fullPath, fileName);
   if (comStarted) CoUninitialize();
-}
-
-HBITMAP PBitmap::loadPicture(LPCWSTR fullPath, LPCWSTR fileName) {
-  DWORD bytes = 0;
-  HGLOBAL block = pbitmap::readPictureFile(fullPath, bytes);
-  if (!block) return nullptr;
-  const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
-  if (!data || !pbitmap::headerSizeAcceptable(data, bytes)) {
-    if (data) GlobalUnlock(block);
-    GlobalFree(block);
-    return nullptr;
-  }
-#ifdef _WIN32
-  // On Linux the platform's picture loader reads these formats as well, so they take the OLE
-  // path there.
-  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
-    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes);
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return decoded;
-  }
-#endif
-  GlobalUnlock(block);
-  IPicture* picture = nullptr;
-  if (!pbitmap::olePictureFromBlock(block, bytes, &picture)) return nullptr;
-  HBITMAP result = bitmapFromPicture(picture, fileName);
-  if (result) clearUnusedBytes(result);
-  // Released while COM is still initialised, not after.
-  picture->Release();
-  return result;
 }
 
 SIZE PBitmap::getSize() const {

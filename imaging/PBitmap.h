@@ -33,9 +33,6 @@ class PBitmap {
 
  private:
   void load(LPCWSTR fileName);
-  // A picture file other than a Windows bitmap, routed by its signature; null when it cannot be
-  // loaded or is too large. COM is initialised.
-  static HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName);
 };
 
 // The three steps of loading, exposed for the tests.
@@ -45,13 +42,6 @@ namespace pbitmap {
 // unreadable file, one whose header claims a picture too large, or one that OleLoadPicture
 // does not accept.
 bool loadPictureFile(LPCWSTR fullPath, IPicture** picture);
-
-// The whole file in a movable global block (the caller frees it) and its size; null for a
-// missing, empty, unreadable or larger than 2 GB file.
-HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes);
-
-// OleLoadPicture over a stream that takes the block (freed in every case).
-bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture);
 
 // Plays a placeable metafile into rect of dc. False when the file has no valid 22-byte
 // placeable header (key and checksum) or its records do not convert.
