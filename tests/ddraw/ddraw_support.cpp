@@ -1,6 +1,8 @@
 // The DirectDraw test fixtures.
 #include "ddraw_support.h"
 
+#include "support/window_pixels.h"
+
 namespace {
 
 const WCHAR kClass[] = TEXT("qvDirectDrawTest");
@@ -28,15 +30,7 @@ TestWindow::~TestWindow() {
   if (window_) DestroyWindow(window_);
 }
 
-std::uint32_t TestWindow::pixel(int x, int y) const {
-#ifdef _WIN32
-  Sleep(250);  // Wine's DirectDraw shows the primary surface's pixels on the screen a moment later
-#endif
-  HDC dc = GetDC(window_);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(window_, dc);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
+std::uint32_t TestWindow::pixel(int x, int y) const { return windowPixel(window_, x, y); }
 
 void DirectDrawTest::SetUp() {
   ASSERT_NE(nullptr, window.handle());

@@ -2,6 +2,7 @@
 // DC that is still being drawn, refused calls, the live-object count and a 16-bit display.
 #ifndef _WIN32
 
+#include "support/window_pixels.h"
 #include "ddraw_support.h"
 #include "posix/testing.h"
 
@@ -162,7 +163,7 @@ TEST_F(Hooks, ASixteenBitDisplayGivesFiveSixFiveSurfaces) {
   EXPECT_EQ(0xFFFFu, pixelAt(back, 3, 2));
   EXPECT_EQ(0x001Fu, pixelAt(back, 4, 2));
   ASSERT_EQ(DD_OK, front->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT));
-  EXPECT_EQ(0x0000FFu, window.pixel(0, 0));
+  EXPECT_TRUE(awaitWindowPixel(window.handle(), 0, 0, 0x0000FF));
   EXPECT_EQ(0xFFFFFFu, window.pixel(3, 2));
 }
 

@@ -1,5 +1,6 @@
 // DirectDraw surfaces: colour fills, fast copies, the borrowed DC, locks, rectangles that do not
 // fit, and the primary surface showing in the exclusive window.
+#include "support/window_pixels.h"
 #include "ddraw_support.h"
 
 #include <cstring>
@@ -152,7 +153,7 @@ TEST_F(Surface, TheFramePathShowsInTheExclusiveWindow) {
   back->ReleaseDC(dc);
   RECT all = {0, 0, 64, 48};
   ASSERT_EQ(DD_OK, front->BltFast(0, 0, back, &all, DDBLTFAST_WAIT));
-  EXPECT_EQ(0xFFFF00u, window.pixel(12, 15));
+  EXPECT_TRUE(awaitWindowPixel(window.handle(), 12, 15, 0xFFFF00));
   const std::uint32_t background = window.pixel(40, 40);
   if (displayPixel(back, 0x203040) == 0x203040)
     EXPECT_EQ(0x203040u, background);

@@ -1,5 +1,6 @@
 // Graphic mode 1: DirectDraw at start-up with its fallback to GDI, the stored fallback, the
 // DirectDraw frame, and the switch to GDI after a frame error.
+#include "support/window_pixels.h"
 #include "host/qvScreenSaver.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +91,8 @@ class DirectDrawStartup : public testing::Test {
            !saver->ddPrimary;
   }
   COLORREF windowPixel(int x, int y) {
-#ifdef _WIN32
-    Sleep(250);  // Wine's DirectDraw shows the primary surface's pixels on the screen a moment later
-#endif
-    HDC dc = GetDC(window);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return c;
+    const std::uint32_t rgb = ::windowPixel(window, x, y);
+    return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
   }
   // Puts the first sprite at (40, 30), the second out of the way, and paints one frame.
   void paintFrame() {
@@ -112,6 +108,8 @@ class DirectDrawStartup : public testing::Test {
     ReleaseDC(window, dc);
   }
   void expectSpriteOverBackground() {
+    const std::uint32_t sprite = (GetRValue(spriteColour) << 16) | (GetGValue(spriteColour) << 8) | GetBValue(spriteColour);
+    EXPECT_TRUE(awaitWindowPixel(window, 43, 33, sprite));
     COLORREF background = windowPixel(120, 10);  // inside the preview too
     EXPECT_LE(GetRValue(background), 67);
     EXPECT_LE(GetGValue(background), 59);

@@ -1,6 +1,7 @@
 // PDDraw, PDDSurface and PDDSurfaceDC on real surfaces: fill, bltFast and the borrowed DC, and
 // every constructor failure with its message. The failures that only our layer can bring about
 // are tested on Linux alone.
+#include "support/window_pixels.h"
 #include "present/PDDraw.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +52,7 @@ class Presenter : public testing::Test {
     COLORREF c = GetPixel(dc.dc, x, y);
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
   }
-  std::uint32_t windowPixel(int x, int y) {
-#ifdef _WIN32
-    Sleep(250);  // Wine's DirectDraw shows the primary surface's pixels on the screen a moment later
-#endif
-    HDC dc = GetDC(window);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-  }
+  std::uint32_t windowPixel(int x, int y) { return ::windowPixel(window, x, y); }
 
   HWND window = nullptr;
 };
@@ -80,7 +73,7 @@ TEST_F(Presenter, FillDrawAndCopyToTheWindow) {
   }
   EXPECT_EQ(0x00C8FFu, pixelAt(back, 4, 4));
   front.bltFast(back, 64, 48);
-  EXPECT_EQ(0x00C8FFu, windowPixel(11, 9));
+  EXPECT_TRUE(awaitWindowPixel(window, 11, 9, 0x00C8FF));
   EXPECT_EQ(0x302010u, windowPixel(12, 9));
   EXPECT_EQ(0x302010u, windowPixel(40, 30));
 }
