@@ -70,6 +70,12 @@ const char* displayName();
 // A period of zero restores the default.
 void setSystemTick(std::chrono::microseconds period);
 
+// While positive, the decoders (LoadImageW, OleLoadPicture, the DIBs of metafile records)
+// refuse images of more pixels than this, as they refuse those above 64 megapixels, and GDI
+// makes no bitmap larger (ERROR_NOT_ENOUGH_MEMORY). 0 goes back to the product's limits. For
+// the fuzzers, so that an input claiming a huge picture costs no more than a small one.
+void setImagePixelBudget(std::int64_t pixels);
+
 // The screen size that GDI reports (GetDeviceCaps HORZRES and VERTRES, the screen DC); 0, 0
 // goes back to the detected size.
 void setScreenSize(int width, int height);

@@ -1,6 +1,7 @@
 // Bitmap creation: device-dependent bitmaps (1 and 32 bits, rows padded to 16 bits as
 // documented) and DIB sections (rows padded to 32 bits, bottom-up or top-down).
 #include "objects.h"
+#include "../image_limits.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +16,10 @@ std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int strid
                                  bool clearLater) {
   if (width <= 0 || height <= 0 || std::int64_t(stride) * height > kMaxBitmapBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!bitmapWithinTestBudget(std::int64_t(width) * height)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   std::unique_ptr<Bitmap> b = newBitmapRecord();

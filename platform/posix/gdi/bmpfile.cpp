@@ -2,6 +2,7 @@
 // the file before anything is allocated for the pixels.
 #include "dib.h"
 #include "objects.h"
+#include "../image_limits.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@ namespace {
 
 // A file bigger than the largest bitmap plus its headers cannot be a bitmap we accept.
 constexpr std::int64_t kMaxFileBytes = kMaxBitmapBytes + (std::int64_t(1) << 20);
-constexpr std::int64_t kMaxLoadedPixels = std::int64_t(1) << 26;
 
 bool readFile(LPCWSTR name, std::vector<std::uint8_t>& out) {
   HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -59,7 +59,7 @@ bool parseBmp(const std::vector<std::uint8_t>& file, Decoded& d) {
   const DibFormat& f = d.format;
   // Decoding goes through a 32-bit copy of the whole image before the bitmap is made: pictures
   // above the OLE loader's limit (64 megapixels) are refused before either is allocated.
-  if (std::int64_t(f.width) * std::llabs(std::int64_t(f.height)) > kMaxLoadedPixels) return false;
+  if (std::int64_t(f.width) * std::llabs(std::int64_t(f.height)) > maxDecodedPixels()) return false;
   std::size_t offset = u32(file.data() + 10);
   if (offset == 0) offset = kFileHeader + f.headerBytes;
   if (offset < kFileHeader + u32(info) || offset >= file.size()) return false;

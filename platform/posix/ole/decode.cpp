@@ -24,7 +24,7 @@ void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     progress->tooLarge = true;  // nothing to show; the loader fails on its own
     return;
   }
-  if (width > kMaxSide || height > kMaxSide || std::int64_t(width) * height > kMaxPixels) {
+  if (width > kMaxSide || height > kMaxSide || std::int64_t(width) * height > maxDecodedPixels()) {
     progress->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
     return;

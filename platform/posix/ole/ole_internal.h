@@ -5,6 +5,7 @@
 #include "../include/qvwin/kernel.h"
 #include "../include/qvwin/metafile.h"
 #include "../include/qvwin/ole.h"
+#include "../image_limits.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,9 +24,9 @@ struct RasterImage {
 
 // Alpha below this is transparent, at or above it opaque.
 constexpr int kAlphaThreshold = 128;
-// The largest raster picture decoded; bigger ones are refused before their pixels are made.
+// The largest raster picture decoded: kMaxSide a side and qvwin::maxDecodedPixels() in all;
+// bigger ones are refused before their pixels are made.
 constexpr int kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 
 // False for BMP, ICO and JPEG data whose headers cannot be right or that is cut short; true
 // for those that may be and for every other format.

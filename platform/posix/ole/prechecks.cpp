@@ -15,7 +15,7 @@ std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 
 
 bool sizeAcceptable(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= kMaxPixels;
+         width * height <= maxDecodedPixels();
 }
 
 // A DIB header of available bytes: known size, a picture of acceptable size (heightFactor 2

@@ -1,6 +1,7 @@
 // Checks on the DIBs that records carry, before GDI reads them: GDI trusts a DIB's header to
 // describe the memory behind it, so a record's DIB is measured against the record first.
 #include "playback.h"
+#include "../../image_limits.h"
 
 #include <cstdlib>
 
@@ -13,9 +14,6 @@ std::uint32_t u32(const unsigned char* p) {
          std::uint32_t(p[3]) << 24;
 }
 std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-// The largest DIB drawn from a record, in pixels.
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 
 struct DibShape {
   std::int64_t width = 0, height = 0;
@@ -67,7 +65,7 @@ bool shapeOf(const unsigned char* info, std::size_t available, UINT usage, DibSh
                                (s.compression == BI_BITFIELDS && (s.bits == 16 || s.bits == 32));
   if (!compressionFits) return false;
   const std::int64_t w = s.width, h = std::llabs(s.height);
-  if (w <= 0 || h == 0 || w * h > kMaxPixels) return false;
+  if (w <= 0 || h == 0 || w * h > maxDecodedPixels()) return false;
   return s.headerSize + s.masks + s.colours * s.entrySize <= available;
 }
 
