@@ -4,7 +4,7 @@
 #include "strings/setOfString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string path = qvfuzz::writeInput(data, size, ".txt");
+  const std::u16string path = qvfuzz::writeInput(data, size);
   setOfString table(reinterpret_cast<LPCWSTR>(path.c_str()));
   std::int32_t entries = 0;
   if (table.moveFirst()) {

@@ -1,5 +1,6 @@
 // Fuzzes the placeable-metafile player. The key and checksum of the 22-byte header are set
-// from the input's other header bytes, so that the fuzzer spends its time past that check.
+// from the input's other header bytes, so that the fuzzer spends its time past that check. The
+// playback must leave the DC's state and the GDI object count as it found them.
 #include "harness.h"
 #include "imaging/PBitmap.h"
 
@@ -16,11 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file[20] = std::uint8_t(checksum);
     file[21] = std::uint8_t(checksum >> 8);
   }
-  const std::u16string path = qvfuzz::writeInput(file.data(), file.size(), ".wmf");
+  const std::u16string path = qvfuzz::writeInput(file.data(), file.size());
   HDC dc = qvfuzz::drawingDC();
+  const DWORD objects = qvfuzz::gdiObjects();
   const int previousMode = SetMapMode(dc, MM_HIMETRIC);
+  const qvfuzz::DcState before = qvfuzz::dcState(dc);
   const RECT frame{0, 0, 1693, -1270};  // 64 x 48 pixels at 96 dpi
   pbitmap::playPlaceableMetafile(reinterpret_cast<LPCWSTR>(path.c_str()), dc, frame);
+  if (!(qvfuzz::dcState(dc) == before)) qvfuzz::fail("the DC's state changed");
   SetMapMode(dc, previousMode);
+  if (qvfuzz::gdiObjects() != objects) qvfuzz::fail("GDI objects left behind");
   return 0;
 }

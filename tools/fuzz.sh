@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # make fuzz: builds the libFuzzer harnesses with clang (build/fuzz) and runs each for
 # FUZZ_SECONDS (default 60) on its seeds and regression inputs; make test runs it for 10 s each.
+# Several harnesses run at once: FUZZ_JOBS at a time (default: the number of processors), or,
+# with FUZZ_CPUS (a taskset list such as 4-15), one per listed processor, each pinned to it.
+# Prints per harness the executions, executions per second and covered edges (summary.txt).
 # Exits non-zero when a harness finds a failing input, which is kept under
 # build/fuzz/artifacts/<harness>/ (copy it to fuzz/regressions/<harness>/ once fixed).
 # Usage: tools/fuzz.sh [--build-only] [harness...]
@@ -15,45 +18,112 @@ if [[ ! -f "$tree/build.ninja" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF >/dev/null || exit 1
 fi
-if [[ $# -gt 0 ]]; then harnesses=("$@"); else harnesses=(definitions bmp picture metafile registry); fi
+# The configuration writes seeds.txt: one line per harness, name, longest input, seed folders.
+# A build configures again when a CMakeLists.txt changed, so the file is read again after it.
+[[ -f "$tree/fuzz/seeds.txt" ]] || cmake "$tree" >/dev/null || exit 1
+mapfile -t lines <"$tree/fuzz/seeds.txt"
+if [[ $# -gt 0 ]]; then
+  harnesses=("$@")
+else
+  harnesses=()
+  for line in "${lines[@]}"; do harnesses+=("${line%% *}"); done
+fi
 cmake --build "$tree" --parallel "$(nproc)" --target "${harnesses[@]/#/fuzz_}" || exit 1
 [[ $build_only -eq 1 ]] && exit 0
 mapfile -t lines <"$tree/fuzz/seeds.txt"
 
+cpus=()
+if [[ -n "${FUZZ_CPUS:-}" ]]; then
+  IFS=, read -r -a ranges <<<"$FUZZ_CPUS"
+  for range in "${ranges[@]}"; do
+    if [[ "$range" == *-* ]]; then cpus+=($(seq "${range%-*}" "${range#*-}")); else cpus+=("$range"); fi
+  done
+fi
+jobs=${FUZZ_JOBS:-$(nproc)}
+[[ ${#cpus[@]} -gt 0 ]] && jobs=${#cpus[@]}
+[[ $jobs -ge 1 ]] || jobs=1
+
 # The harnesses reach no display and no real settings.
 export DISPLAY= XDG_CONFIG_HOME="$tree/home/config" HOME="$tree/home"
 mkdir -p "$XDG_CONFIG_HOME"
-failed=0
-summary="$tree/summary.txt"
-printf '%-12s %8s %12s %10s %8s %s\n' harness seconds executions "exec/s" corpus result >"$summary"
+
+# Every harness ends by itself after its time (libFuzzer's -max_total_time, checked between
+# inputs; one input may take up to -timeout). The outer limit is only for a harness that hangs.
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+run_one() {  # harness, max_len, cpu (may be empty), seed folders...
+  local harness=$1 max_len=$2 cpu=$3
+  shift 3
+  local corpus="$tree/corpus/$harness" artifacts="$tree/artifacts/$harness/" log="$tree/$harness.log"
+  mkdir -p "$corpus" "$artifacts"
+  local pin=()
+  [[ -n "$cpu" ]] && pin=(taskset -c "$cpu")
+  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding.
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    timeout -k 10 $((seconds + 300)) "${pin[@]}" "$tree/fuzz/fuzz_$harness" "$corpus" "$@" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
+    -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1
+  echo $? >"$tree/$harness.status"
+}
+
+slot=0
 for harness in "${harnesses[@]}"; do
-  seeds=()
+  max_len=4096 seeds=()
   for line in "${lines[@]}"; do
-    read -r name folders <<<"$line"
-    [[ "$name" == "$harness" ]] && read -r -a seeds <<<"$folders"
+    read -r name length folders <<<"$line"
+    if [[ "$name" == "$harness" ]]; then max_len=$length; read -r -a seeds <<<"$folders"; fi
   done
   # A folder that a clone lacks (git keeps no empty folder) would stop libFuzzer.
   existing=()
   for folder in "${seeds[@]}"; do [[ -d "$folder" ]] && existing+=("$folder"); done
-  seeds=("${existing[@]}")
-  corpus="$tree/corpus/$harness" artifacts="$tree/artifacts/$harness/"
-  mkdir -p "$corpus" "$artifacts"
-  log="$tree/$harness.log"
-  echo "==== fuzz_$harness: ${seconds} s"
-  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding. One
-  # input may take up to two minutes: a tiny RLE file can rightly claim an image at the 64-megapixel
-  # limit, whose 256 MB took 29 s to decode under the sanitizers on this machine.
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$tree/fuzz/fuzz_$harness" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=120 \
-    -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
-    >"$log" 2>&1
-  status=$?
-  runs=$(awk '$1 == "stat::number_of_executed_units:" { print $2 }' "$log")
-  speed=$(awk '$1 == "stat::average_exec_per_sec:" { print $2 }' "$log")
-  size=$(find "$corpus" -type f | wc -l)
-  if [[ $status -eq 0 ]]; then result=ok; else result="FAILED (see $log)"; failed=1; tail -40 "$log"; fi
-  printf '%-12s %8s %12s %10s %8s %s\n' "$harness" "$seconds" "${runs:-0}" "${speed:-0}" "$size" "$result" >>"$summary"
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n; done
+  cpu=""
+  [[ ${#cpus[@]} -gt 0 ]] && cpu=${cpus[$((slot % ${#cpus[@]}))]}
+  slot=$((slot + 1))
+  echo "==== fuzz_$harness: ${seconds} s${cpu:+ on processor $cpu}"
+  rm -f "$tree/$harness.status"
+  run_one "$harness" "$max_len" "$cpu" "${existing[@]}" &
+  pids+=($!)
 done
+wait
+
+# Scratch folders of harness processes that ended by a crash or a timeout.
+for folder in /dev/shm/qvfuzz.* "${TMPDIR:-/tmp}"/qvfuzz.*; do
+  [[ -d "$folder" ]] || continue
+  pid=${folder##*/qvfuzz.}
+  pid=${pid%%.*}
+  kill -0 "$pid" 2>/dev/null || rm -rf "$folder"
+done
+
+failed=0 total=0
+summary="$tree/summary.txt"
+printf '%-12s %8s %12s %10s %8s %8s %s\n' harness seconds executions "exec/s" edges corpus result >"$summary"
+for harness in "${harnesses[@]}"; do
+  log="$tree/$harness.log"
+  status=$(cat "$tree/$harness.status" 2>/dev/null || echo 1)
+  runs=$(awk '$1 == "stat::number_of_executed_units:" { v = $2 } END { print v }' "$log")
+  speed=$(awk '$1 == "stat::average_exec_per_sec:" { v = $2 } END { print v }' "$log")
+  edges=$(grep -ao 'cov: [0-9]*' "$log" | tail -n 1 | awk '{ print $2 }')
+  size=$(find "$tree/corpus/$harness" -type f | wc -l)
+  total=$((total + ${runs:-0}))
+  if [[ $status -eq 0 ]]; then
+    result=ok
+  else
+    [[ $status -eq 124 || $status -eq 137 ]] && result="HUNG (see $log)" || result="FAILED (see $log)"
+    failed=1
+    echo "==== fuzz_$harness: $result"
+    tail -40 "$log"
+  fi
+  printf '%-12s %8s %12s %10s %8s %8s %s\n' "$harness" "$seconds" "${runs:-0}" "${speed:-0}" \
+    "${edges:-0}" "$size" "$result" >>"$summary"
+done
+printf '%-12s %8s %12s\n' total "" "$total" >>"$summary"
 cat "$summary"
 exit "$failed"

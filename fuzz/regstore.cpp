@@ -1,0 +1,237 @@
+// Fuzzes the settings file store through the registry functions, in a scratch folder: the
+// input is a list of operations (store, read back, delete a value or a key, damage the file,
+// a write while another process holds the lock). A model holds what must read back: every
+// value stored and not deleted since, byte for byte; after the file is damaged, what it held is
+// unknown until stored again. A damaged file replaced by a write must be kept as its .bad copy,
+// and the writer holding the lock must see its own value and the other one's afterwards.
+#include "harness.h"
+#include "posix/registry/registry_internal.h"
+#include "posix/testing.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+using qvfuzz::fail;
+
+// Two spellings of each key and of most names: they fold to the same one.
+const WCHAR* const kKeys[][2] = {
+    {TEXT("Software\\qvfuzz\\Alpha"), TEXT("SOFTWARE\\QVFUZZ\\alpha")},
+    {TEXT("Software\\qvfuzz\\\u00c9t\u00e9"), TEXT("software\\qvfuzz\\\u00e9T\u00c9")},
+    {TEXT("Software\\qvfuzz\\Gamma"), TEXT("Software\\QvFuzz\\GAMMA")},
+};
+const WCHAR* const kNames[][2] = {
+    {TEXT(""), TEXT("")},
+    {TEXT("Path"), TEXT("PATH")},
+    {TEXT("GraphicMode"), TEXT("graphicmode")},
+    {TEXT("\u03a9 \"q\" \\ [x]="), TEXT("\u03c9 \"Q\" \\ [X]=")},
+    {TEXT("@"), TEXT("@")},
+};
+const DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_QWORD,
+                        REG_NONE, 0x1234};
+constexpr int kKeyCount = 3, kNameCount = 5;
+
+struct Stored {
+  DWORD type;
+  Bytes data;
+};
+
+// What a value must read as.
+struct Expected {
+  bool known = true;     // false after damage, until it is stored or deleted again
+  bool present = false;
+  Stored value{};
+  static Expected missing() { return Expected{}; }
+  static Expected unknown() { return Expected{false}; }
+  static Expected holding(DWORD type, const Bytes& data) { return Expected{true, true, {type, data}}; }
+};
+
+struct Model {
+  Expected values[kKeyCount][kNameCount];
+  void reset(const Expected& each) {
+    for (auto& key : values)
+      for (auto& v : key) v = each;
+  }
+};
+
+std::string filePath() { return qvfuzz::scratchFolder() + "/registry.reg"; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaced as another program would: a new file renamed over the old one.
+void replaceFromOutside(const std::string& text) {
+  const std::string temporary = filePath() + ".outside";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+  }
+  if (std::rename(temporary.c_str(), filePath().c_str()) != 0) fail("cannot damage the file");
+}
+
+LONG store(int key, int name, int spelling, DWORD type, const Bytes& data) {
+  HKEY handle = nullptr;
+  LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kKeys[key][spelling], 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  result = RegSetValueExW(handle, kNames[name][spelling], 0, type, data.empty() ? nullptr : data.data(),
+                          DWORD(data.size()));
+  RegCloseKey(handle);
+  return result;
+}
+
+// The value as the layer reads it now; nullopt when it is missing.
+std::optional<Stored> read(int key, int name, int spelling) {
+  HKEY handle = nullptr;
+  LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, kKeys[key][spelling], 0, KEY_READ, &handle);
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (result != ERROR_SUCCESS) fail("a key that exists does not open");
+  Stored s{0, Bytes(512)};
+  DWORD size = DWORD(s.data.size());
+  result = RegQueryValueExW(handle, kNames[name][spelling], nullptr, &s.type, s.data.data(), &size);
+  if (result == ERROR_SUCCESS) {
+    s.data.resize(size);
+    // A buffer one byte short must be refused with the size it needs.
+    if (size > 0) {
+      Bytes small(size);  // never empty: a null buffer asks for the size alone
+      DWORD smallSize = size - 1;
+      DWORD type = 0;
+      if (RegQueryValueExW(handle, kNames[name][spelling], nullptr, &type, small.data(),
+                           &smallSize) != ERROR_MORE_DATA || smallSize != size)
+        fail("a short buffer was not refused with the size it needs");
+    }
+  }
+  RegCloseKey(handle);
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (result != ERROR_SUCCESS) fail("a value query failed");
+  return s;
+}
+
+void check(const Model& model, int key, int name, int spelling) {
+  const Expected& expected = model.values[key][name];
+  if (!expected.known) return;
+  const std::optional<Stored> got = read(key, name, spelling);
+  if (bool(got) != expected.present) fail(got ? "a deleted value reads back" : "a stored value is missing");
+  if (got && (got->type != expected.value.type || got->data != expected.value.data))
+    fail("a value reads back changed");
+}
+
+// Takes the writers' lock as another process would, starts a store in a thread of ours, and
+// adds a value of its own to the file before letting go.
+void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& data, DWORD other) {
+  const int lock = open((filePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) fail("cannot take the lock");
+  LONG stored = ERROR_SUCCESS;
+  std::thread writer([&] { stored = store(key, name, 0, type, data); });
+  std::string text = readFile(filePath());
+  qvwin::registry::Key parsed;
+  const bool clean = qvwin::registry::parseHive(text, parsed).badLines == 0;
+  char line[96];
+  std::snprintf(line, sizeof line, "\n[HKEY_CURRENT_USER\\Software\\qvfuzz\\Other]\n\"v\"=dword:%08x\n",
+                unsigned(other));
+  if (text.empty()) text = "Windows Registry Editor Version 5.00\n";
+  replaceFromOutside(text + line);
+  flock(lock, LOCK_UN);
+  close(lock);
+  writer.join();
+  if (stored == ERROR_SUCCESS) model.values[key][name] = Expected::holding(type, data);
+  if (!clean) return;  // its lines could have swallowed ours
+  HKEY handle = nullptr;
+  DWORD value = 0, size = sizeof value, kind = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\qvfuzz\\Other"), 0, KEY_READ, &handle) !=
+          ERROR_SUCCESS ||
+      RegQueryValueExW(handle, TEXT("v"), nullptr, &kind, reinterpret_cast<BYTE*>(&value), &size) !=
+          ERROR_SUCCESS ||
+      kind != REG_DWORD || value != other)
+    fail("the other writer's value was lost");
+  RegCloseKey(handle);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool pointed = [] {
+    qvtest::setRegistryFile(filePath());
+    return true;
+  }();
+  (void)pointed;
+  for (const char* suffix : {"", ".bad", ".tmp"}) unlink((filePath() + suffix).c_str());
+  Model model;
+  model.reset(Expected::missing());
+  qvfuzz::Bytes in(data, size);
+  for (int steps = 0; !in.empty() && steps < 64; ++steps) {
+    const std::uint8_t op = in.byte();
+    const int key = (op >> 3) % kKeyCount, name = (op >> 5) % kNameCount;
+    const int spelling = in.byte() & 1;
+    switch (op % 6) {
+      case 0: {  // store
+        const DWORD type = kTypes[in.byte() % std::size(kTypes)];
+        const auto bytes = in.take(in.byte() % 48);
+        const Bytes value(bytes.begin(), bytes.end());
+        const std::string before = readFile(filePath());
+        qvwin::registry::Key parsed;
+        const bool damaged = qvwin::registry::parseHive(before, parsed).badLines > 0;
+        if (store(key, name, spelling, type, value) == ERROR_SUCCESS) {
+          model.values[key][name] = Expected::holding(type, value);
+          const std::string after = readFile(filePath());
+          if (damaged && after != before && readFile(filePath() + ".bad") != before)
+            fail("the damaged file was not kept as .bad");
+        }
+        break;
+      }
+      case 1:  // read back
+        check(model, key, name, spelling);
+        break;
+      case 2: {  // delete a value
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeys[key][spelling], 0, KEY_SET_VALUE, &handle) ==
+            ERROR_SUCCESS) {
+          const LONG result = RegDeleteValueW(handle, kNames[name][spelling]);
+          RegCloseKey(handle);
+          const Expected& expected = model.values[key][name];
+          if (expected.known && (result == ERROR_SUCCESS) != expected.present)
+            fail("deleting a value disagrees with what was stored");
+          if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND)
+            model.values[key][name] = Expected::missing();
+        }
+        break;
+      }
+      case 3: {  // delete a key
+        const LONG result = RegDeleteKeyW(HKEY_CURRENT_USER, kKeys[key][spelling]);
+        if (result == ERROR_FILE_NOT_FOUND)
+          for (const Expected& v : model.values[key])
+            if (v.known && v.present) fail("a key that holds values was not found");
+        if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND)
+          for (Expected& v : model.values[key]) v = Expected::missing();
+        break;
+      }
+      case 4: {  // damage the file
+        const auto bytes = in.take(in.byte() * 2u);
+        replaceFromOutside(std::string(bytes.begin(), bytes.end()));
+        model.reset(Expected::unknown());
+        break;
+      }
+      case 5: {  // store while another process holds the lock
+        const DWORD type = kTypes[in.byte() % std::size(kTypes)];
+        const auto bytes = in.take(in.byte() % 16);
+        storeWhileLocked(model, key, name, type, Bytes(bytes.begin(), bytes.end()), in.u32());
+        break;
+      }
+    }
+  }
+  for (int key = 0; key < kKeyCount; ++key)
+    for (int name = 0; name < kNameCount; ++name) check(model, key, name, 1);
+  return 0;
+}
