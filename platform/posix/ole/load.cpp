@@ -3,6 +3,7 @@
 // left to the raster decoder.
 #include "ole_internal.h"
 
+#include <cstdint>
 #include <new>
 
 namespace qvwin::ole {
@@ -58,7 +59,10 @@ IPicture* enhancedMetafile(std::vector<unsigned char>& bytes) {
   const unsigned char* h = bytes.data();
   RECT frame{LONG(read32(h + 24)), LONG(read32(h + 28)), LONG(read32(h + 32)),
              LONG(read32(h + 36))};
-  if (frame.right <= frame.left || frame.bottom <= frame.top) return nullptr;
+  // The picture's size in HIMETRIC is a LONG: a frame wider or taller than that is no picture.
+  const std::int64_t width = std::int64_t(frame.right) - frame.left;
+  const std::int64_t height = std::int64_t(frame.bottom) - frame.top;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
   HENHMETAFILE metafile = SetEnhMetaFileBits(UINT(bytes.size()), h);
   if (!metafile) return nullptr;
   IPicture* picture = newEnhancedMetafilePicture(metafile, frame, std::move(bytes));
