@@ -7,10 +7,10 @@
 #include "harness.h"
 #include "imaging/PBitmap.h"
 #include "imaging/PTraspBitmap.h"
+#include "posix/testing.h"
 #include "settings/regSettings.h"
 #include "sprites/qvShapeD3D.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,6 +40,17 @@ struct Canvas {
         bits[y * kWidth + x] = std::uint32_t(x * 4) << 16 | std::uint32_t(100 + y) << 8 | 50;
   }
 };
+
+// The two drawings, compared without libFuzzer's tracing of every word (a memcmp would hand
+// all 12 KiB to its comparison hook on every run).
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+bool sameDrawing(const Canvas& a, const Canvas& b) {
+  std::uint64_t difference = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) difference |= a.bits[i] ^ b.bits[i];
+  return difference == 0;
+}
 
 IDirect3DDevice9* device() {
   static IDirect3DDevice9* made = [] {
@@ -106,7 +117,16 @@ void checkTexture(const qvShapeD3D& sprite) {
 
 }  // namespace
 
+// A sprite is drawn, copied and made a texture several times over; larger pictures than 256 x
+// 256 reach no other code and would take most of the time.
+constexpr std::int64_t kSpritePixelBudget = 256 * 256;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool budgetSet = [] {
+    qvtest::setImagePixelBudget(kSpritePixelBudget);
+    return true;
+  }();
+  (void)budgetSet;
   if (size < 3) return 0;
   const POINT at{int(data[0] % 96) - 24, int(data[1] % 72) - 16};
   const float scale = 0.2f + float(data[2]) / 160.0f;
@@ -130,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PTraspBitmap drawing(sprite.bitmap, at, false);
     drawing.drawWithTransparentBlt(byTransparentBlt.dc, *sprite.bitmap);
     drawing.drawWithMask(byMask.dc, *sprite.bitmap);
-    if (std::memcmp(byTransparentBlt.bits, byMask.bits, kWidth * kHeight * 4) != 0)
+    if (!sameDrawing(byTransparentBlt, byMask))
       qvfuzz::fail("TransparentBlt and the mask disagree");
 
     if (sprite.prepare(float(at.x), float(at.y), scale)) {

@@ -64,13 +64,21 @@ run_one() {  # harness, max_len, cpu (may be empty), seed folders...
   mkdir -p "$corpus" "$artifacts"
   local pin=()
   [[ -n "$cpu" ]] && pin=(taskset -c "$cpu")
-  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding.
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    timeout -k 10 $((seconds + 300)) "${pin[@]}" "$tree/fuzz/fuzz_$harness" "$corpus" "$@" \
-    -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
-    -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1
-  echo $? >"$tree/$harness.status"
+  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding. Eight
+  # frames of allocation stack are enough to place a block; the default thirty are unwound at
+  # every allocation.
+  # The processor time it had (user and system, in seconds) goes beside its status: on a busy
+  # machine executions per processor second say more than per second of the clock.
+  local TIMEFORMAT='%U %S' status
+  { time {
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:malloc_context_size=8 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      timeout -k 10 $((seconds + 300)) "${pin[@]}" "$tree/fuzz/fuzz_$harness" "$corpus" "$@" \
+      -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
+      -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1
+    status=$?
+  } ; } 2>"$tree/$harness.cpu"
+  echo "$status" >"$tree/$harness.status"
 }
 
 slot=0
@@ -104,7 +112,8 @@ done
 
 failed=0 total=0
 summary="$tree/summary.txt"
-printf '%-12s %8s %12s %10s %8s %8s %s\n' harness seconds executions "exec/s" edges corpus result >"$summary"
+printf '%-12s %8s %12s %10s %12s %8s %8s %s\n' harness seconds executions "exec/s" "exec/cpu-s" edges \
+  corpus result >"$summary"
 for harness in "${harnesses[@]}"; do
   log="$tree/$harness.log"
   status=$(cat "$tree/$harness.status" 2>/dev/null || echo 1)
@@ -112,6 +121,8 @@ for harness in "${harnesses[@]}"; do
   speed=$(awk '$1 == "stat::average_exec_per_sec:" { v = $2 } END { print v }' "$log")
   edges=$(grep -ao 'cov: [0-9]*' "$log" | tail -n 1 | awk '{ print $2 }')
   size=$(find "$tree/corpus/$harness" -type f | wc -l)
+  per_cpu=$(awk -v runs="${runs:-0}" 'NF == 2 && $1 + $2 > 0 { printf "%d", runs / ($1 + $2) }' \
+    "$tree/$harness.cpu" 2>/dev/null)
   total=$((total + ${runs:-0}))
   if [[ $status -eq 0 ]]; then
     result=ok
@@ -121,8 +132,8 @@ for harness in "${harnesses[@]}"; do
     echo "==== fuzz_$harness: $result"
     tail -40 "$log"
   fi
-  printf '%-12s %8s %12s %10s %8s %8s %s\n' "$harness" "$seconds" "${runs:-0}" "${speed:-0}" \
-    "${edges:-0}" "$size" "$result" >>"$summary"
+  printf '%-12s %8s %12s %10s %12s %8s %8s %s\n' "$harness" "$seconds" "${runs:-0}" "${speed:-0}" \
+    "${per_cpu:-0}" "${edges:-0}" "$size" "$result" >>"$summary"
 done
 printf '%-12s %8s %12s\n' total "" "$total" >>"$summary"
 cat "$summary"

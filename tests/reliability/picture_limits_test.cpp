@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "posix/testing.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
@@ -60,6 +61,35 @@ TEST(PictureLimits, BitmapFilesAboveSixtyFourMegapixelsAreRefused) {
     if (image) DeleteObject(image);
     else EXPECT_EQ(DWORD(ERROR_INVALID_DATA), GetLastError());
   }
+}
+
+// The fuzzers' budget (posix/testing.h) lowers the limit of the loaders and bounds GDI's bitmaps
+// until it is cleared; without it their harnesses would decode pictures of up to the limit.
+TEST(PictureLimits, ATestBudgetRefusesLargerPicturesAndBitmapsUntilCleared) {
+  TempFolder folder;
+  const WString fits = folder.write(TEXT("fits.bmp"), rleBitmap(10, 10));
+  const WString over = folder.write(TEXT("over.bmp"), rleBitmap(11, 10));
+  auto loads = [](const WString& path) {
+    HANDLE image = LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    if (image) DeleteObject(image);
+    return image != nullptr;
+  };
+  auto makes = [](int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const DWORD error = GetLastError();
+    ReleaseDC(nullptr, screen);
+    if (bitmap) DeleteObject(bitmap);
+    return bitmap ? DWORD(ERROR_SUCCESS) : error;
+  };
+  qvtest::setImagePixelBudget(100);
+  EXPECT_TRUE(loads(fits));
+  EXPECT_FALSE(loads(over));
+  EXPECT_EQ(DWORD(ERROR_SUCCESS), makes(10, 10));
+  EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), makes(11, 10));
+  qvtest::setImagePixelBudget(0);
+  EXPECT_TRUE(loads(over));
+  EXPECT_EQ(DWORD(ERROR_SUCCESS), makes(11, 10));
 }
 
 }  // namespace
