@@ -170,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* suffix : {"", ".bad", ".tmp"}) unlink((filePath() + suffix).c_str());
   Model model;
   model.reset(Expected::missing());
+  bool damagedSinceWrite = false;
   qvfuzz::Bytes in(data, size);
   for (int steps = 0; !in.empty() && steps < 64; ++steps) {
     const std::uint8_t op = in.byte();
@@ -180,14 +181,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DWORD type = kTypes[in.byte() % std::size(kTypes)];
         const auto bytes = in.take(in.byte() % 48);
         const Bytes value(bytes.begin(), bytes.end());
-        const std::string before = readFile(filePath());
-        qvwin::registry::Key parsed;
-        const bool damaged = qvwin::registry::parseHive(before, parsed).badLines > 0;
+        // Only a file damaged from outside can have lines that do not parse.
+        std::string before;
+        bool damaged = false;
+        if (damagedSinceWrite) {
+          before = readFile(filePath());
+          qvwin::registry::Key parsed;
+          damaged = qvwin::registry::parseHive(before, parsed).badLines > 0;
+          damagedSinceWrite = damaged;
+        }
         if (store(key, name, spelling, type, value) == ERROR_SUCCESS) {
           model.values[key][name] = Expected::holding(type, value);
-          const std::string after = readFile(filePath());
-          if (damaged && after != before && readFile(filePath() + ".bad") != before)
-            fail("the damaged file was not kept as .bad");
+          if (damaged && readFile(filePath()) != before) {
+            if (readFile(filePath() + ".bad") != before) fail("the damaged file was not kept as .bad");
+            damagedSinceWrite = false;
+          }
         }
         break;
       }
@@ -221,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bytes = in.take(in.byte() * 2u);
         replaceFromOutside(std::string(bytes.begin(), bytes.end()));
         model.reset(Expected::unknown());
+        damagedSinceWrite = true;
         break;
       }
       case 5: {  // store while another process holds the lock

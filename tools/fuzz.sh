@@ -49,10 +49,22 @@ mkdir -p "$XDG_CONFIG_HOME"
 
 # Every harness ends by itself after its time (libFuzzer's -max_total_time, checked between
 # inputs; one input may take up to -timeout). The outer limit is only for a harness that hangs.
+# Scratch folders of harness processes that ended by a crash, a timeout or a kill, which
+# could not remove their own (fuzz/harness.cpp).
+sweep_scratch() {
+  local folder pid
+  for folder in /dev/shm/qvfuzz.* "${TMPDIR:-/tmp}"/qvfuzz.*; do
+    [[ -d "$folder" ]] || continue
+    pid=${folder##*/qvfuzz.}
+    pid=${pid%%.*}
+    kill -0 "$pid" 2>/dev/null || rm -rf "$folder"
+  done
+}
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
+  sweep_scratch
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -69,14 +81,19 @@ run_one() {  # harness, max_len, cpu (may be empty), seed folders...
   # every allocation.
   # The processor time it had (user and system, in seconds) goes beside its status: on a busy
   # machine executions per processor second say more than per second of the clock.
-  local TIMEFORMAT='%U %S' status
+  # A TERM or INT for this job (the cleanup below) goes on to the harness, which then stops.
+  local TIMEFORMAT='%U %S' status child
   { time {
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:malloc_context_size=8 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       timeout -k 10 $((seconds + 300)) "${pin[@]}" "$tree/fuzz/fuzz_$harness" "$corpus" "$@" \
       -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
-      -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1
+      -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1 &
+    child=$!
+    trap 'kill -TERM "$child" 2>/dev/null' TERM INT
+    wait "$child"
     status=$?
+    while kill -0 "$child" 2>/dev/null; do wait "$child"; status=$?; done
   } ; } 2>"$tree/$harness.cpu"
   echo "$status" >"$tree/$harness.status"
 }
@@ -102,13 +119,7 @@ for harness in "${harnesses[@]}"; do
 done
 wait
 
-# Scratch folders of harness processes that ended by a crash or a timeout.
-for folder in /dev/shm/qvfuzz.* "${TMPDIR:-/tmp}"/qvfuzz.*; do
-  [[ -d "$folder" ]] || continue
-  pid=${folder##*/qvfuzz.}
-  pid=${pid%%.*}
-  kill -0 "$pid" 2>/dev/null || rm -rf "$folder"
-done
+sweep_scratch
 
 failed=0 total=0
 summary="$tree/summary.txt"
