@@ -242,9 +242,9 @@ int GdiOutput::text(POINT at, UINT options, const RECT* rect, const std::u16stri
                 s.data(), length, spaced ? dx.data() : nullptr);
   });
   if (spaced) {
-    int advance = 0;
+    std::int64_t advance = 0;
     for (std::size_t i = 0; i < s.size(); ++i) advance += dx[i];
-    return advance;
+    return int(std::clamp<std::int64_t>(advance, -kDeviceLimit, kDeviceLimit));
   }
   SIZE extent{};
   GetTextExtentPoint32W(dc_, s.data(), int(length), &extent);

@@ -13,10 +13,8 @@ namespace qvwin::metafile {
 namespace {
 
 
-// Device coordinates are held within +-2^29: far outside any surface, and the difference of
-// two, or one less the origin of the part of the DC being drawn, still fits a LONG.
 LONG roundToLong(double v) {
-  constexpr double limit = double(1 << 29);
+  constexpr double limit = double(kDeviceLimit);
   double r = std::floor(v + 0.5);
   if (!(r < limit)) return LONG(limit);
   if (!(r > -limit)) return LONG(-limit);

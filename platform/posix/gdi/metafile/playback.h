@@ -16,6 +16,10 @@
 
 namespace qvwin::metafile {
 
+// Device coordinates and advances are held within +-2^29: far outside any surface, and the
+// difference of two, or one less the origin of the part of the DC being drawn, fits a LONG.
+constexpr LONG kDeviceLimit = LONG(1) << 29;
+
 // A DC's window and viewport in the terms of GDI's mapping modes. Extents are doubles so that
 // a reference device of any resolution maps exactly; at 96 dpi the numbers are GDI's own.
 struct Mapping {
