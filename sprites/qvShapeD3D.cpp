@@ -55,9 +55,12 @@ bool qvShapeD3D::prepare(float atX, float atY, float atScale) {
 }
 
 bool fillTexture(const std::uint32_t* pixels, const SIZE& size, IDirect3DTexture9* texture, std::uint32_t alpha) {
+  const std::size_t w = static_cast<std::size_t>(size.cx), h = static_cast<std::size_t>(size.cy);
+  // D3DX makes a texture smaller than asked when the image is larger than the device allows.
+  D3DSURFACE_DESC level = {};
+  if (texture->GetLevelDesc(0, &level) != D3D_OK || level.Height < h) return false;
   D3DLOCKED_RECT locked = {};
   if (texture->LockRect(0, &locked, nullptr, 0) != D3D_OK) return false;
-  const std::size_t w = static_cast<std::size_t>(size.cx), h = static_cast<std::size_t>(size.cy);
   if (locked.Pitch < 0 || static_cast<std::size_t>(locked.Pitch / 4) < w) {
     texture->UnlockRect(0);
     return false;

@@ -36,7 +36,8 @@ class qvShapeD3D : public qvShape {
 
 // Copies a bottom-up 32-bit image of size into level 0 of texture, top row first: the colour of
 // the first word (the bottom-left pixel) becomes transparent black, every other pixel gets the
-// alpha bits. False when the texture cannot be locked or its rows are narrower than the image.
+// alpha bits. False when the texture cannot be locked, or has fewer rows than the image, or rows
+// narrower than the image.
 bool fillTexture(const std::uint32_t* pixels, const SIZE& size, IDirect3DTexture9* texture, std::uint32_t alpha);
 
 // The tint shared by every Direct3D sprite of the process; exposed so that tests start afresh.

@@ -138,6 +138,16 @@ TEST_F(D3DSprite, ATextureNarrowerThanTheImageIsRefused) {
   EXPECT_EQ(1, small.unlocks) << "the lock is given back";
 }
 
+// D3DX gives a texture of the device's largest height for a taller image: writing the image's
+// rows into it ran past its memory.
+TEST_F(D3DSprite, ATextureShorterThanTheImageIsRefused) {
+  fake::Texture shorter(2, 1);
+  const std::uint32_t pixels[4] = {green, blue, blue, green};
+  EXPECT_FALSE(fillTexture(pixels, SIZE{2, 2}, &shorter, 0xFF000000));
+  EXPECT_EQ(fake::Texture::untouched, shorter.at(1, 0)) << "nothing is written";
+  EXPECT_EQ(shorter.locks, shorter.unlocks) << "a lock taken is given back";
+}
+
 TEST_F(D3DSprite, DrawsOneTintedQuadFromItsTopLeftCornerAtItsScale) {
   auto shape = sprite(100, 60, [](int, int) { return green; });
   shape->scale = 0.5f;
