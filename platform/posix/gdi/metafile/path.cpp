@@ -12,9 +12,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Held to the device range, as every point of playback is.
 LONG rounded(double v) {
-  if (!(v < 2147483647.0)) return 2147483647;
-  if (!(v > -2147483647.0)) return -2147483647;
+  constexpr double limit = double(kDeviceLimit);
+  if (!(v < limit)) return kDeviceLimit;
+  if (!(v > -limit)) return -kDeviceLimit;
   return LONG(std::floor(v + 0.5));
 }
 
