@@ -65,7 +65,9 @@ std::vector<POINT> Playback::outline(Shape kind, double l, double t, double r, d
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2,
                ry = std::fabs(b - t) / 2;
   const double pixels = (rx * scaleX() + ry * scaleY()) * kPi;
-  const int full = std::clamp(int(std::ceil(pixels / 3)), 16, 1024);
+  // Clamped as a double: a huge or undefined length has no int value (16 points for NaN).
+  const double wanted = std::ceil(pixels / 3);
+  const int full = wanted >= 1024 ? 1024 : (wanted > 16 ? int(wanted) : 16);
   // A point of an ellipse of centre (ex, ey) and radii (ax, ay) at angle a.
   auto at = [&](double ex, double ey, double ax, double ay, double a) {
     return device(ex + ax * std::cos(a), ey + ay * std::sin(a));
