@@ -23,7 +23,8 @@ LONG rounded(double v) {
 // Segments for a curve whose control polygon is this long in pixels: about one every 3 pixels.
 int segmentsFor(double length) {
   if (!std::isfinite(length)) return 1;
-  return std::clamp(int(std::ceil(length / 3)), 1, 256);
+  const double wanted = std::ceil(length / 3);  // held as a double: it may be past any int
+  return wanted >= 256 ? 256 : (wanted > 1 ? int(wanted) : 1);
 }
 
 // A metafile of a few megabytes could otherwise flatten into gigabytes of points: past this
