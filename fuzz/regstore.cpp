@@ -137,7 +137,7 @@ void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& 
   std::thread writer([&] { stored = store(key, name, 0, type, data); });
   std::string text = readFile(filePath());
   qvwin::registry::Key parsed;
-  const bool clean = qvwin::registry::parseHive(text, parsed).badLines == 0;
+  const bool clean = qvwin::registry::parseHive(text, parsed).badLines.empty();
   char line[96];
   std::snprintf(line, sizeof line, "\n[HKEY_CURRENT_USER\\Software\\qvfuzz\\Other]\n\"v\"=dword:%08x\n",
                 unsigned(other));
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (damagedSinceWrite) {
           before = readFile(filePath());
           qvwin::registry::Key parsed;
-          damaged = qvwin::registry::parseHive(before, parsed).badLines > 0;
+          damaged = !qvwin::registry::parseHive(before, parsed).badLines.empty();
           damagedSinceWrite = damaged;
         }
         if (store(key, name, spelling, type, value) == ERROR_SUCCESS) {
