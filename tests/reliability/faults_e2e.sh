@@ -325,8 +325,10 @@ run_saver 1.5 exit /s
 row "Path of 300 characters" "exit 0 at once" "$outcome"
 
 # Registry values of the wrong type or size, and the extremes of GraphicMode and Opacity. A
-# DWORD is read from the first 4 bytes of a value of any type; modes other than 0, 1 and 2 move
-# the sprites and draw nothing, so the screen stays as the window was made: blank.
+# DWORD is read from the first 4 bytes of a value of any type, and a text from the bytes of a
+# value of any type; modes other than 0, 1 and 2 move the sprites and draw nothing, so the
+# screen stays as the window was made: blank. A Path or File whose bytes name nothing that
+# exists ends the saver at once, as any missing definitions file does.
 while IFS='|' read -r what line expected; do
   settings "value-$what" "\"Path\"=\"$images\"" '"File"="qvScreenSaver.txt"' "$line"
   run_saver 1.5 "${expected%%,*}" /s
@@ -340,11 +342,11 @@ GraphicMode -2^31|"GraphicMode"=dword:80000000|blank, exit 0
 Opacity 2^32 - 1 (mode 0)|"Opacity"=dword:ffffffff|sprites, exit 0
 Opacity -2^31 (mode 0: alpha is the low 8 bits, here 0)|"Opacity"=dword:80000000|background, exit 0
 Opacity 256 (mode 0: alpha 0 again)|"Opacity"=dword:00000100|background, exit 0
-Path as a DWORD|"Path"=dword:00000001|sprites, exit 0
+Path as a DWORD (the text of its bytes names no folder)|"Path"=dword:00000001|none, exit 0 at once
 CASES
 settings file-binary "\"Path\"=\"$images\"" '"File"=hex:71,00,76,00' '"GraphicMode"=dword:00000002'
-run_saver 1.5 sprites /s
-row "File as binary bytes" "sprites, exit 0" "$shown, $outcome"
+run_saver 1.5 exit /s
+row "File as binary bytes (the text \"qv\", no such file)" "exit 0 at once" "$outcome"
 
 echo
 echo "$failures failing case(s)"
