@@ -60,7 +60,8 @@ void checkString(LPCWSTR name, const Value& before, bool writeDefault) {
   readRegKeyStr(name, buffer.get(), writeDefault);
   const int length = lstrlenW(buffer.get());
   if (length >= MAX_PATH) fail("a string read past MAX_PATH - 1");
-  if (before.found && before.type == REG_SZ) {
+  // A stored value of any type reads as its UTF-16 text.
+  if (before.found) {
     std::size_t characters = before.data.size() / sizeof(WCHAR), n = 0;
     for (; n < characters && n < MAX_PATH - 1; ++n) {
       WCHAR c;

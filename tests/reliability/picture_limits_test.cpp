@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "posix/testing.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
+#include "posix/testing.h"
+
 namespace {
 
 // A bottom-up 8-bit RLE bitmap of the given size whose data ends at once (a few bytes).
