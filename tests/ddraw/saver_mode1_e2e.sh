@@ -24,8 +24,7 @@ if [[ $mode == linux ]]; then
     "$key" "$graphic" >"$reg"
 else
   "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-  "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d "$graphic" /f >/dev/null 2>&1 ||
-    fail "reg add"
+  qv_wine_reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d "$graphic" /f || fail "reg add"
 fi
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.

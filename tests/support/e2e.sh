@@ -66,6 +66,17 @@ qv_launch() {
   pid=$!
 }
 
+# qv_wine_reg ARGUMENTS: Wine's reg, tried up to three times: on a busy machine one start of it
+# was seen to fail while the prefix's desktop process restarted.
+qv_wine_reg() {
+  local attempt
+  for attempt in 1 2 3; do
+    "$wine" reg "$@" >/dev/null 2>&1 && return 0
+    sleep 1
+  done
+  return 1
+}
+
 # qv_stored_dword NAME: the stored DWORD value in decimal, or nothing when there is none.
 qv_stored_dword() {
   local hex
