@@ -2,6 +2,7 @@
 // resources and a procedure of the test's own: the template's windows and styles, the messages
 // a dialog gets, EndDialog, the keys the manager takes, and the GetDlgItem family.
 #include "support/wide.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -233,22 +234,13 @@ struct Keys {
   bool wineDiffers = false;
 };
 
-bool underWine() {
-#ifdef _WIN32
-  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
 class DialogKeyboard : public testing::TestWithParam<Keys> {};
 
 TEST_P(DialogKeyboard, MovesTheFocusAsWindowsDoes) {
   const Keys& k = GetParam();
   // Wine's arrow keys put the focus on group boxes and labels, which take no input; a Windows
   // user never finds the focus there, and neither do ours.
-  if (k.wineDiffers && underWine()) GTEST_SKIP() << "Wine's arrow keys stop on frames and labels";
+  if (k.wineDiffers && runningUnderWine()) GTEST_SKIP() << "Wine's arrow keys stop on frames and labels";
   DialogRun run;
   std::vector<int> focus, checked;
   run.inLoop = [&](HWND d) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ole/exported_metafiles.h"
+#include "support/wine.h"
 
 namespace {
 
@@ -17,22 +18,13 @@ namespace {
 // draw, also what a clip rectangle trims: LibreOffice's WMF paints its page's background past
 // the clip, so the picture shrinks. The documentation fits the metafile's window to the
 // reference device's surface, which is what our layer does.
-bool underWine() {
-#ifdef _WIN32
-  HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
 class ExportedMetafileLoading : public testing::TestWithParam<ExportedMetafile> {};
 
 TEST_P(ExportedMetafileLoading, ComesOutUprightLikeTheExportersPicture) {
   const ExportedMetafile& metafile = GetParam();
-  if (underWine() && metafile.kind == "emf")
+  if (runningUnderWine() && metafile.kind == "emf")
     GTEST_SKIP() << "Wine draws enhanced metafile pictures upside down under MM_HIMETRIC";
-  if (underWine() && metafile.kind == "wmf" && metafile.exporter == "libreoffice")
+  if (runningUnderWine() && metafile.kind == "wmf" && metafile.exporter == "libreoffice")
     GTEST_SKIP() << "Wine sizes a converted metafile by drawing its clip rectangle trims";
   const DWORD objects = gdiObjectCount();
   {
