@@ -1,4 +1,4 @@
-// The version query, the tick count, Sleep and critical sections.
+// The version query, the tick count, Sleep, the debug output and critical sections.
 #include "../include/qvwin/kernel.h"
 #include "../testing.h"
 
@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -102,4 +103,21 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { pthread
 
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   pthread_mutex_destroy(mutexOf(lpCriticalSection));
+}
+
+void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
+  if (!lpOutputString) return;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, lpOutputString, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return;
+  std::string text(std::size_t(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, lpOutputString, -1, text.data(), bytes, nullptr, nullptr);
+  const char* at = text.data();
+  std::size_t left = std::size_t(bytes - 1);
+  while (left > 0) {
+    const ssize_t written = write(STDERR_FILENO, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    at += written;
+    left -= std::size_t(written);
+  }
 }

@@ -123,6 +123,8 @@ DWORD WINAPI GetTickCount(void);
 // The documented pseudo-handle of the calling process: (HANDLE)-1.
 HANDLE WINAPI GetCurrentProcess(void);
 void WINAPI Sleep(DWORD dwMilliseconds);
+// No debugger listens on Linux: the text goes to stderr as UTF-8, in one write.
+void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
 
 // ---- Locks ---------------------------------------------------------------------------------
 // Recursive, as on Windows. The storage is opaque; the layer keeps a mutex in it.
