@@ -8,6 +8,7 @@
 
 #include "files/PFile.h"
 #include "imaging/buttonFace.h"
+#include "imaging/fitting.h"
 #include "imaging/pictureFormat.h"
 #include "imaging/wicDecoder.h"
 
@@ -104,8 +105,9 @@ void clearUnusedBytes(HBITMAP bitmap) {
 }
 
 // A loaded picture as a bitmap compatible with the screen: a bitmap picture copied, a metafile
-// or icon drawn on the button face at its own size. Null when that cannot be done.
-HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
+// or icon drawn on the button face at its own size fitted to bound. Null when that cannot be
+// done.
+HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName, SIZE bound, PictureLoad& report) {
   HDC memory = CreateCompatibleDC(nullptr);
   if (!memory) return nullptr;
   HBITMAP result = nullptr;
@@ -115,6 +117,7 @@ HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
   HGDIOBJ memoryPrevious = nullptr;
   OLE_XSIZE_HIMETRIC width = 0;
   OLE_YSIZE_HIMETRIC height = 0;
+  SIZE drawnSize{0, 0};
   const bool isBitmap = SUCCEEDED(picture->SelectPicture(memory, &previousDC, &selected));
   bool drawn = isBitmap;
   if (!isBitmap) {
@@ -123,25 +126,32 @@ HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
     if (SUCCEEDED(picture->get_Type(&type)) && type != PICTYPE_BITMAP &&
         pictureHimetricSize(picture, width, height)) {
       HDC screen = GetDC(nullptr);
-      SIZE pixels = screen ? himetricToPixels(screen, width, height) : SIZE{0, 0};
-      if (acceptablePictureSize(pixels.cx, pixels.cy))
-        temporary = CreateCompatibleBitmap(screen, pixels.cx, pixels.cy);
+      const SIZE natural = screen ? himetricToPixels(screen, width, height) : SIZE{0, 0};
+      report.stored = natural;
+      if (acceptablePictureSize(natural.cx, natural.cy)) {
+        drawnSize = fitting::fittedSize(natural, bound);
+        temporary = CreateCompatibleBitmap(screen, drawnSize.cx, drawnSize.cy);
+      }
       if (screen) ReleaseDC(nullptr, screen);
       if (temporary) memoryPrevious = SelectObject(memory, temporary);
       if (memoryPrevious) {
         HBRUSH face = CreateSolidBrush(buttonFaceColor);
-        RECT all{0, 0, pixels.cx, pixels.cy};
+        RECT all{0, 0, drawnSize.cx, drawnSize.cy};
         if (face) {
           FillRect(memory, &all, face);
           DeleteObject(face);
         }
         SetMapMode(memory, MM_HIMETRIC);
-        RECT frame{0, 0, width, -height};
+        // The picture's own extent scaled as its pixels were: a fitted metafile is played at the
+        // fitted size, not drawn large and shrunk.
+        const LONG frameWidth = LONG(std::int64_t(width) * drawnSize.cx / natural.cx);
+        const LONG frameHeight = LONG(std::int64_t(height) * drawnSize.cy / natural.cy);
+        RECT frame{0, 0, frameWidth, -frameHeight};
         drawn = pbitmap::hasMetafileExtension(fileName) &&
                 pbitmap::playPlaceableMetafile(fileName, memory, frame);
         if (!drawn)
-          drawn = SUCCEEDED(picture->Render(memory, 0, -height, width, height, 0, 0, width, height,
-                                            nullptr));
+          drawn = SUCCEEDED(picture->Render(memory, 0, -frameHeight, frameWidth, frameHeight, 0, 0, width,
+                                            height, nullptr));
       }
     }
   }
@@ -155,8 +165,8 @@ HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
           GetObjectW(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), sizeof description,
                      &description))
         size = SIZE{description.bmWidth, description.bmHeight};
-    } else if (copy && pictureHimetricSize(picture, width, height)) {
-      size = himetricToPixels(copy, width, height);
+    } else if (copy) {
+      size = drawnSize;
     }
     if (copy && acceptablePictureSize(size.cx, size.cy)) {
       result = CreateCompatibleBitmap(memory, size.cx, size.cy);
@@ -188,25 +198,49 @@ HBITMAP bitmapFromPicture(IPicture* picture, LPCWSTR fileName) {
 }
 
 // The whole file in a movable global block (the caller frees it) and its size; null for a
-// missing, empty, unreadable or larger than 2 GB file.
-HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes) {
+// missing, empty, unreadable or larger than 2 GB file, with the reason when report is given.
+HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes, PictureLoad* report = nullptr) {
   bytes = 0;
+  auto fail = [&](LPCWSTR why) -> HGLOBAL {
+    if (report) report->failure = why;
+    return nullptr;
+  };
   PFile file(fullPath, PFile::readOnly);
-  if (!file.open()) return nullptr;
+  if (!file.open()) return fail(L"the file cannot be opened");
   // OleLoadPicture takes the size as a LONG: larger files cannot be handed over whole.
   const std::uint64_t size = file.getSize();
-  if (size == 0 || size > 0x7FFFFFFF) return nullptr;
+  if (size == 0) return fail(L"the file is empty");
+  if (size > 0x7FFFFFFF) return fail(L"the file is larger than 2 GB");
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
-  if (!block) return nullptr;
+  if (!block) return fail(L"there is not enough memory to read the file");
   void* data = GlobalLock(block);
   const bool read = data && file.read(data, static_cast<DWORD>(size)) == size;
   if (data) GlobalUnlock(block);
   if (!read) {
     GlobalFree(block);
-    return nullptr;
+    return fail(L"the file cannot be read");
   }
   bytes = static_cast<DWORD>(size);
   return block;
+}
+
+// A bitmap larger than bound replaced by its area average at the fitted size. One that cannot
+// be read or replaced is kept at its own size: a large sprite is better than none.
+void fitToBound(HBITMAP& bitmap, SIZE bound, PictureLoad& report) {
+  BITMAP description{};
+  if (!GetObjectW(bitmap, sizeof description, &description)) return;
+  const SIZE natural{description.bmWidth, description.bmHeight < 0 ? -description.bmHeight : description.bmHeight};
+  if (report.stored.cx <= 0) report.stored = natural;
+  report.loaded = natural;
+  const SIZE shown = fitting::fittedSize(natural, bound);
+  if (shown.cx == natural.cx && shown.cy == natural.cy) return;
+  fitting::Pixels pixels;
+  if (!fitting::readPixels(bitmap, pixels)) return;
+  HBITMAP fitted = fitting::bitmapFromPixels(fitting::areaAverage(pixels, shown));
+  if (!fitted) return;
+  DeleteObject(bitmap);
+  bitmap = fitted;
+  report.loaded = shown;
 }
 
 // OleLoadPicture over a stream that takes the block (freed in every case).
@@ -228,35 +262,56 @@ bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture) {
   return true;
 }
 
-// A picture file other than a Windows bitmap, routed by its signature; null when it cannot be
-// loaded or is too large. COM is initialised.
-HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName) {
+// A picture file other than a Windows bitmap, routed by its signature, upright and fitted to
+// bound; null when it cannot be loaded or is too large, with the reason in report. COM is
+// initialised.
+HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad& report) {
   DWORD bytes = 0;
-  HGLOBAL block = readPictureFile(fullPath, bytes);
+  HGLOBAL block = readPictureFile(fullPath, bytes, &report);
   if (!block) return nullptr;
   const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
-  if (!data || !pbitmap::headerSizeAcceptable(data, bytes)) {
-    if (data) GlobalUnlock(block);
+  if (!data) {
     GlobalFree(block);
+    report.failure = L"the file cannot be read";
     return nullptr;
   }
-#ifdef _WIN32
-  // On Linux the platform's picture loader reads these formats as well, so they take the OLE
-  // path there.
-  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
-    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes);
+  report.format = pbitmap::pictureFormatName(data, bytes);
+  std::int64_t width = 0, height = 0;
+  if (pbitmap::headerPictureSize(data, bytes, width, height) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+    report.stored = SIZE{LONG(width), LONG(height)};
+  if (!pbitmap::headerSizeAcceptable(data, bytes)) {
     GlobalUnlock(block);
     GlobalFree(block);
-    return decoded;
+    report.failure = L"it has more pixels than the saver decodes";
+    return nullptr;
   }
-#endif
+  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
+    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes, bound, report);
+    const bool jpeg = lstrcmpW(report.format, L"JPEG") == 0;
+    if (decoded || !jpeg) {
+      GlobalUnlock(block);
+      GlobalFree(block);
+      if (!decoded && lstrcmpW(report.format, L"unknown") == 0) report.failure = L"it is not a picture the saver reads";
+      return decoded;
+    }
+    // OleLoadPicture reads JPEG too: a file that the Imaging Component refuses has one more try.
+    report.failure = nullptr;
+  }
   GlobalUnlock(block);
   IPicture* picture = nullptr;
-  if (!olePictureFromBlock(block, bytes, &picture)) return nullptr;
-  HBITMAP result = bitmapFromPicture(picture, fileName);
-  if (result) clearUnusedBytes(result);
+  if (!olePictureFromBlock(block, bytes, &picture)) {
+    report.failure = L"the file is damaged or cut short";
+    return nullptr;
+  }
+  HBITMAP result = bitmapFromPicture(picture, fileName, bound, report);
   // Released while COM is still initialised, not after.
   picture->Release();
+  if (!result) {
+    report.failure = L"the picture could not be drawn into a bitmap";
+    return nullptr;
+  }
+  clearUnusedBytes(result);
+  fitToBound(result, bound, report);
   return result;
 }
 
@@ -316,7 +371,7 @@ bool playPlaceableMetafile(LPCWSTR fileName, HDC dc, const RECT& rect) {
 
 PBitmap::PBitmap(LPCWSTR fileName) : handle(nullptr), owns(true) { load(fileName); }
 
-PBitmap::PBitmap(const PBitmap& other) : handle(other.duplicate(nullptr)), owns(true) {}
+PBitmap::PBitmap(const PBitmap& other) : handle(other.duplicate(nullptr)), owns(true), report(other.report) {}
 
 PBitmap::PBitmap(HDC dc, const POINT& origin, const SIZE& size) : handle(nullptr), owns(true) {
   if (size.cx <= 0 || size.cy <= 0) return;
@@ -339,19 +394,28 @@ PBitmap::~PBitmap() {
 }
 
 void PBitmap::load(LPCWSTR fileName) {
-  if (!fileName) return;
+  if (!fileName) {
+    report.failure = L"no file is named";
+    return;
+  }
+  const SIZE bound = fitting::screenBound();
   handle = static_cast<HBITMAP>(LoadImageW(nullptr, fileName, IMAGE_BITMAP, 0, 0,
                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   if (handle) {
+    report.format = L"BMP";
     clearUnusedBytes(handle);
+    fitToBound(handle, bound, report);
     return;
   }
   WCHAR fullPath[MAX_PATH];
   DWORD length = GetFullPathNameW(fileName, MAX_PATH, fullPath, nullptr);
-  if (length == 0 || length >= MAX_PATH) return;
+  if (length == 0 || length >= MAX_PATH) {
+    report.failure = L"the path is too long";
+    return;
+  }
   // Only a successful CoInitialize is balanced: a failed one must not be undone.
   const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
-  handle = loadPicture(fullPath, fileName);
+  handle = loadPicture(fullPath, fileName, bound, report);
   if (comStarted) CoUninitialize();
 }
 

@@ -4,9 +4,12 @@
 
 #include "winapi.h"
 
+#include "imaging/pictureLoad.h"
+
 class PBitmap {
  public:
-  // Loads the file; the object may end up without an image, which is not reported.
+  // Loads the file, upright and fitted to the primary screen; the object may end up without an
+  // image, and report says why.
   explicit PBitmap(LPCWSTR fileName);
   // A device-dependent copy made with duplicate(nullptr).
   PBitmap(const PBitmap& other);
@@ -30,6 +33,7 @@ class PBitmap {
 
   HBITMAP handle;  // null: no image
   bool owns;       // handle is deleted with the object
+  PictureLoad report;  // what loading the file gave
 
  private:
   void load(LPCWSTR fileName);

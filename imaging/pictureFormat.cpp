@@ -172,15 +172,31 @@ bool tiffSize(const unsigned char* d, std::size_t n, std::int64_t& w, std::int64
 }  // namespace
 
 PictureRoute pictureRoute(const unsigned char* data, std::size_t size) {
-  if (isBmp(data, size) || isIconOrCursor(data, size) || isGif(data, size) || isJpeg(data, size) ||
-      isPlaceableMetafile(data, size) || isWindowsMetafile(data, size) || isEnhancedMetafile(data, size))
+  if (isBmp(data, size) || isIconOrCursor(data, size) || isGif(data, size) || isPlaceableMetafile(data, size) || isWindowsMetafile(data, size) || isEnhancedMetafile(data, size))
     return PictureRoute::olePicture;
   return PictureRoute::imagingComponent;
 }
 
 bool acceptablePictureSize(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+  return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
          width * height <= kMaxPicturePixels;
+}
+
+LPCWSTR pictureFormatName(const unsigned char* data, std::size_t size) {
+  if (isBmp(data, size)) return L"BMP";
+  if (isPng(data, size)) return L"PNG";
+  if (isGif(data, size)) return L"GIF";
+  if (isJpeg(data, size)) return L"JPEG";
+  if (isTiff(data, size)) return L"TIFF";
+  if (isIconOrCursor(data, size)) return data[2] == 2 ? L"CUR" : L"ICO";
+  if (isPlaceableMetafile(data, size) || isWindowsMetafile(data, size)) return L"WMF";
+  if (isEnhancedMetafile(data, size)) return L"EMF";
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return L"WebP";
+  if (size >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
+    if (std::memcmp(data + 8, "avi", 3) == 0) return L"AVIF";
+    return L"HEIF";
+  }
+  return L"unknown";
 }
 
 bool headerPictureSize(const unsigned char* data, std::size_t size, std::int64_t& width, std::int64_t& height) {

@@ -9,16 +9,20 @@
 
 namespace pbitmap {
 
-// OleLoadPicture reads BMP, ICO, CUR, WMF, EMF, GIF and JPEG on Windows; every other file (PNG,
-// TIFF, WebP, HEIF, JPEG XR and whatever codec is installed) goes to the Windows Imaging
-// Component. Decided by signature, never by which decoder happens to accept the file.
+// OleLoadPicture reads BMP, ICO, CUR, WMF, EMF and GIF here; every other file (JPEG, PNG, TIFF,
+// WebP, HEIF, AVIF and whatever codec is installed) goes to the Imaging Component, which gives
+// a photo's orientation and decodes a JPEG at a fraction of its size. Decided by signature,
+// never by which decoder happens to accept the file.
 enum class PictureRoute { olePicture, imagingComponent };
 PictureRoute pictureRoute(const unsigned char* data, std::size_t size);
 
-// The largest picture loaded, in pixels, on every route.
-constexpr LONG kMaxPictureSide = 16384;
+// The most pixels a picture may have, on every route, whatever its shape: a bound on the
+// memory that decoding it takes before it is fitted to the screen.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 26;
 bool acceptablePictureSize(std::int64_t width, std::int64_t height);
+
+// The format's usual name ("JPEG", "PNG", ...) by signature; "unknown" for anything else.
+LPCWSTR pictureFormatName(const unsigned char* data, std::size_t size);
 
 // The size that a BMP, ICO, CUR (its largest image), GIF, JPEG, PNG or TIFF header gives.
 // False when the file is none of these or its header cannot be read: the decoder decides.

@@ -1,15 +1,15 @@
-// The Windows Imaging Component decoder: from memory, the frame's size checked first, its
-// pixels converted to 32-bit BGRA straight into a DIB section, transparency made a key colour,
-// then one copy into a bitmap compatible with the screen.
+// The Imaging Component decoder: from memory, the frame's size and orientation read first, the
+// pixels decoded at a reduced size where the codec can, transparency made a key colour, then
+// turned upright, fitted, and copied once into a bitmap compatible with the screen.
 #include "imaging/wicDecoder.h"
 
-#ifdef _WIN32
 
-#include <wincodec.h>
-
+#include <cstring>
 #include <vector>
 
+#include "imaging/fitting.h"
 #include "imaging/pictureFormat.h"
+#include "imaging/wicTransform.h"
 
 namespace pbitmap {
 
@@ -25,6 +25,7 @@ class ComPtr {
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
   Interface** out() { return &p_; }
+  void** outVoid() { return reinterpret_cast<void**>(&p_); }
   Interface* operator->() const { return p_; }
   Interface* get() const { return p_; }
 
@@ -33,98 +34,155 @@ class ComPtr {
 };
 
 constexpr BYTE kAlphaThreshold = 128;
+constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // Transparent pixels take magenta unless an opaque pixel has it, else the first colour counting
 // down from white that none has; the fourth byte is cleared everywhere, as on a loaded bitmap.
-void keyTransparentPixels(std::uint32_t* pixels, std::size_t count) {
+void keyTransparentPixels(std::vector<std::uint32_t>& pixels) {
   bool anyTransparent = false;
-  for (std::size_t i = 0; i < count; ++i) anyTransparent |= (pixels[i] >> 24) < kAlphaThreshold;
+  for (std::uint32_t p : pixels) anyTransparent |= (p >> 24) < kAlphaThreshold;
   if (anyTransparent) {
     std::vector<bool> used(std::size_t(1) << 24, false);
-    for (std::size_t i = 0; i < count; ++i)
-      if ((pixels[i] >> 24) >= kAlphaThreshold) used[pixels[i] & 0xFFFFFF] = true;
+    for (std::uint32_t p : pixels)
+      if ((p >> 24) >= kAlphaThreshold) used[p & 0xFFFFFF] = true;
     std::uint32_t key = 0xFF00FF;
     // Fewer than 2^24 pixels, so some colour is always free.
     if (used[key])
       for (key = 0xFFFFFF; used[key]; --key) {
       }
-    for (std::size_t i = 0; i < count; ++i)
-      if ((pixels[i] >> 24) < kAlphaThreshold) pixels[i] = key;
+    for (std::uint32_t& p : pixels)
+      if ((p >> 24) < kAlphaThreshold) p = key;
   }
-  for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFF;
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
 }
 
-// The DIB section's pixels copied into a bitmap compatible with the screen.
-HBITMAP screenCompatibleCopy(HBITMAP section, UINT width, UINT height) {
-  HDC screen = GetDC(nullptr);
-  if (!screen) return nullptr;
-  HBITMAP result = CreateCompatibleBitmap(screen, int(width), int(height));
-  HDC source = CreateCompatibleDC(screen), target = CreateCompatibleDC(screen);
-  bool copied = false;
-  if (result && source && target) {
-    HGDIOBJ sourcePrevious = SelectObject(source, section);
-    HGDIOBJ targetPrevious = SelectObject(target, result);
-    copied = sourcePrevious && targetPrevious &&
-             BitBlt(target, 0, 0, int(width), int(height), source, 0, 0, SRCCOPY);
-    if (sourcePrevious) SelectObject(source, sourcePrevious);
-    if (targetPrevious) SelectObject(target, targetPrevious);
+// The EXIF orientation, 1 when the picture has none or the codec gives no metadata.
+int frameOrientation(IWICBitmapFrameDecode* frame) {
+  ComPtr<IWICMetadataQueryReader> reader;
+  if (FAILED(frame->GetMetadataQueryReader(reader.out())) || !reader.get()) return 1;
+  // The policy name first; codecs that know no policies answer to the paths of JPEG and TIFF.
+  const LPCWSTR names[] = {L"System.Photo.Orientation", L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"};
+  for (LPCWSTR name : names) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    int orientation = 0;
+    if (SUCCEEDED(reader->GetMetadataByName(name, &value)) && value.vt == VT_UI2) orientation = value.uiVal;
+    PropVariantClear(&value);
+    if (orientation >= 1 && orientation <= 8) return orientation;
   }
-  if (source) DeleteDC(source);
-  if (target) DeleteDC(target);
-  ReleaseDC(nullptr, screen);
-  if (!copied && result) {
-    DeleteObject(result);
-    result = nullptr;
+  return 1;
+}
+
+// Rows of a native pixel format widened to 32-bit BGRA; false for a format not handled here.
+bool widen(const std::vector<BYTE>& rows, UINT stride, const WICPixelFormatGUID& format, fitting::Pixels& out) {
+  const std::size_t w = std::size_t(out.width), h = std::size_t(out.height);
+  out.data.resize(w * h);
+  for (std::size_t y = 0; y < h; ++y) {
+    const BYTE* row = rows.data() + y * stride;
+    std::uint32_t* target = out.data.data() + y * w;
+    if (format == GUID_WICPixelFormat24bppBGR) {
+      for (std::size_t x = 0; x < w; ++x)
+        target[x] = kOpaque | std::uint32_t(row[3 * x + 2]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+    } else if (format == GUID_WICPixelFormat8bppGray) {
+      for (std::size_t x = 0; x < w; ++x) target[x] = kOpaque | std::uint32_t(row[x]) * 0x010101u;
+    } else if (format == GUID_WICPixelFormat32bppBGR || format == GUID_WICPixelFormat32bppBGRA) {
+      std::memcpy(target, row, w * 4);
+      if (format == GUID_WICPixelFormat32bppBGR)
+        for (std::size_t x = 0; x < w; ++x) target[x] |= kOpaque;
+    } else {
+      return false;
+    }
   }
-  return result;
+  return true;
+}
+
+// The frame decoded at a native size between target and its own, where the codec scales
+// (a JPEG in its DCT). False when it cannot, and nothing is decoded then.
+bool decodeReduced(IWICBitmapFrameDecode* frame, SIZE stored, SIZE target, fitting::Pixels& out) {
+  ComPtr<IWICBitmapSourceTransform> transform;
+  if (FAILED(frame->QueryInterface(IID_IWICBitmapSourceTransform, transform.outVoid())) || !transform.get())
+    return false;
+  UINT width = UINT(target.cx), height = UINT(target.cy);
+  BOOL rotateless = FALSE;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (FAILED(transform->GetClosestSize(&width, &height)) ||
+      FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &rotateless)) || !rotateless ||
+      FAILED(transform->GetClosestPixelFormat(&format)))
+    return false;
+  // A native size below the target would lose detail the fitting keeps; the full size gains
+  // nothing over the plain decode.
+  if (LONG(width) < target.cx || LONG(height) < target.cy || (LONG(width) >= stored.cx && LONG(height) >= stored.cy))
+    return false;
+  const UINT bytes = format == GUID_WICPixelFormat8bppGray ? 1 : format == GUID_WICPixelFormat24bppBGR ? 3 : 4;
+  if (bytes == 4 && format != GUID_WICPixelFormat32bppBGR && format != GUID_WICPixelFormat32bppBGRA) return false;
+  const UINT stride = (width * bytes + 3) & ~3u;
+  std::vector<BYTE> rows(std::size_t(stride) * height);
+  if (FAILED(transform->CopyPixels(nullptr, width, height, &format, WICBitmapTransformRotate0, stride,
+                                   UINT(rows.size()), rows.data())))
+    return false;
+  out.width = LONG(width);
+  out.height = LONG(height);
+  return widen(rows, stride, format, out);
+}
+
+HRESULT decodeWhole(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, SIZE stored, fitting::Pixels& out) {
+  ComPtr<IWICFormatConverter> converter;
+  HRESULT hr = factory->CreateFormatConverter(converter.out());
+  if (SUCCEEDED(hr))
+    hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                               WICBitmapPaletteTypeCustom);
+  if (FAILED(hr)) return hr;
+  out.width = stored.cx;
+  out.height = stored.cy;
+  out.data.resize(std::size_t(stored.cx) * std::size_t(stored.cy));
+  const UINT stride = UINT(stored.cx) * 4;
+  return converter->CopyPixels(nullptr, stride, UINT(out.data.size() * 4), reinterpret_cast<BYTE*>(out.data.data()));
+}
+
+HBITMAP fail(PictureLoad& report, LPCWSTR why, HRESULT hr = S_OK) {
+  report.failure = why;
+  report.error = hr;
+  return nullptr;
 }
 
 }  // namespace
 
-HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size) {
+HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report) {
   ComPtr<IWICImagingFactory> factory;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(factory.out()))))
-    return nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                factory.outVoid());
+  if (FAILED(hr)) return fail(report, L"the Windows Imaging Component is not available", hr);
   ComPtr<IWICStream> stream;
-  if (FAILED(factory->CreateStream(stream.out())) ||
-      FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), size)))
-    return nullptr;
+  if (FAILED(hr = factory->CreateStream(stream.out())) ||
+      FAILED(hr = stream->InitializeFromMemory(const_cast<BYTE*>(data), size)))
+    return fail(report, L"the Windows Imaging Component is not available", hr);
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              decoder.out())))
-    return nullptr;
+  hr = factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out());
+  if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return fail(report, L"no codec on this system reads this format", hr);
+  if (FAILED(hr)) return fail(report, L"the decoder refused the file", hr);
   ComPtr<IWICBitmapFrameDecode> frame;
   UINT width = 0, height = 0;
-  if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&width, &height)) ||
-      !acceptablePictureSize(width, height))
-    return nullptr;
-  ComPtr<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(converter.out())) ||
-      FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                   0.0, WICBitmapPaletteTypeCustom)))
-    return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = LONG(width);
-  info.bmiHeader.biHeight = -LONG(height);  // top-down, as WIC gives the rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!section) return nullptr;
-  const UINT stride = width * 4;
-  HBITMAP result = nullptr;
-  if (SUCCEEDED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
-    keyTransparentPixels(static_cast<std::uint32_t*>(bits), std::size_t(width) * height);
-    GdiFlush();  // the section's bits are written before GDI reads them
-    result = screenCompatibleCopy(section, width, height);
+  if (FAILED(hr = decoder->GetFrame(0, frame.out())) || FAILED(hr = frame->GetSize(&width, &height)))
+    return fail(report, L"the decoder refused the file", hr);
+  report.stored = SIZE{LONG(width), LONG(height)};
+  if (!acceptablePictureSize(width, height)) return fail(report, L"it has more pixels than the saver decodes");
+
+  report.orientation = frameOrientation(frame.get());
+  const SIZE upright = fitting::orientedSize(report.stored, report.orientation);
+  const SIZE shown = fitting::fittedSize(upright, bound);
+  fitting::Pixels pixels;
+  const bool fitted = shown.cx != upright.cx || shown.cy != upright.cy;
+  if (!fitted || !decodeReduced(frame.get(), report.stored, fitting::orientedSize(shown, report.orientation), pixels)) {
+    if (FAILED(hr = decodeWhole(factory.get(), frame.get(), report.stored, pixels)))
+      return fail(report, L"the file is damaged or cut short", hr);
   }
-  DeleteObject(section);
-  return result;
+  keyTransparentPixels(pixels.data);
+  fitting::orient(pixels, report.orientation);
+  if (pixels.width != shown.cx || pixels.height != shown.cy) pixels = fitting::areaAverage(pixels, shown);
+  HBITMAP bitmap = fitting::bitmapFromPixels(pixels);
+  if (!bitmap) return fail(report, L"there is not enough memory for its bitmap");
+  report.loaded = shown;
+  return bitmap;
 }
 
 }  // namespace pbitmap
-
-#endif

@@ -55,7 +55,7 @@ TEST(PictureRoute, TheFormatsOfOleLoadPictureStayWithItAndEveryOtherGoesToTheCod
       {"CUR", cursor, PictureRoute::olePicture},
       {"GIF87a", ascii("GIF87a\x10\0\x10\0"), PictureRoute::olePicture},
       {"GIF89a", ascii("GIF89a\x10\0\x10\0"), PictureRoute::olePicture},
-      {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureRoute::olePicture},
+      {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureRoute::imagingComponent},
       {"placeable WMF", bytes({0xD7, 0xCD, 0xC6, 0x9A, 0, 0}), PictureRoute::olePicture},
       {"standard WMF", wmf, PictureRoute::olePicture},
       {"EMF", emf, PictureRoute::olePicture},
@@ -103,11 +103,12 @@ TEST(PictureHeader, GivesTheSizeEachFormatClaimsBeforeAnyPixel) {
   };
   const Case cases[] = {
       {"BMP, top-down", bmp, true, 20000, 20000, false},
-      {"PNG", png, true, 20000, 7, false},
+      // Only the number of pixels is bounded: a panorama is fitted to the screen like any other.
+      {"PNG", png, true, 20000, 7, true},
       {"GIF", join(ascii("GIF89a"), bytes({0x40, 0x01, 0xF0, 0x00})), true, 320, 240, true},
       {"JPEG", jpeg, true, 400, 300, true},
-      {"TIFF", tiff, true, 70000, 2, false},
-      {"ICO, the largest of its images", icon, true, 30000, 16, false},
+      {"TIFF", tiff, true, 70000, 2, true},
+      {"ICO, the largest of its images", icon, true, 30000, 16, true},
       {"PNG cut short", join(bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), zeros(4)), false, 0, 0, true},
       {"JPEG without a frame header", bytes({0xFF, 0xD8, 0xFF, 0xD9}), false, 0, 0, true},
       {"text", ascii("not a picture at all"), false, 0, 0, true},

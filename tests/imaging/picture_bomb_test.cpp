@@ -69,10 +69,13 @@ TEST(PictureBomb, TheImagingComponentRefusesALargeFrameBeforeItsPixels) {
     ASSERT_EQ(data.size(), file.read(data.data(), DWORD(data.size())));
     const double before = peakMegabytes();
     const DWORD start = GetTickCount();
-    HBITMAP bitmap = pbitmap::decodeWithImagingComponent(data.data(), DWORD(data.size()));
+    PictureLoad report;
+    HBITMAP bitmap = pbitmap::decodeWithImagingComponent(data.data(), DWORD(data.size()), SIZE{1920, 1080}, report);
     const DWORD elapsed = GetTickCount() - start;
     const double after = peakMegabytes();
     EXPECT_EQ(nullptr, bitmap);
+    EXPECT_NE(nullptr, report.failure);
+    EXPECT_EQ(20000, report.stored.cx);
     std::printf("the Imaging Component refused %s in %u ms, peak %.1f MB before, %.1f MB after\n",
                 toUtf8(name).c_str(), unsigned(elapsed), before, after);
     if (after >= 0) {
