@@ -6,6 +6,7 @@
 
 #include "files/paths.h"
 #include "host/background.h"
+#include "diagnostics/diagnostics.h"
 #include "imaging/PBitmap.h"
 #include "settings/regSettings.h"
 #include "sprites/motionLaws.h"
@@ -112,14 +113,22 @@ void qvScreenSaver::addShape(LPCWSTR path, int index) {
   float vscale = static_cast<float>((qvRand() & 1) ? -magnitude : magnitude);
 
   std::unique_ptr<qvShape> shape;
+  bool loaded;
   {
     PBitmap image(path);
+    diagnosePictureLoad(firstImageId + index, path, image.report);
+    loaded = image.handle != nullptr;
     shape.reset(d3dPresenter ? newD3DShape(image, vx, vy, vscale, index) : new qvShape(image, vx, vy, vscale, index));
   }
   float x, y;
   randomScreenPoint(x, y);
   float scale = static_cast<float>(qvRand() * (1.0 / 32767) * 0.5 + 0.5);
-  if (!shape->prepare(x, y, scale)) return;
+  if (!shape->prepare(x, y, scale)) {
+    if (loaded)
+      diagnostic(L"image %d: no sprite: its %s could not be made", int(firstImageId + index),
+                 d3dPresenter ? L"texture" : L"bitmap");
+    return;
+  }
   shapes.at(shapes.count) = reinterpret_cast<PPtrArray::Slot>(static_cast<PShape*>(shape.get()));
   shape.release();
 }
