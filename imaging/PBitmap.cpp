@@ -279,6 +279,14 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
   std::int64_t width = 0, height = 0;
   if (pbitmap::headerPictureSize(data, bytes, width, height) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
     report.stored = SIZE{LONG(width), LONG(height)};
+  // A bitmap whose header is cut short has nothing to show, and a decoder handed one may read
+  // past its end (Wine's does, and then gives a picture of whatever lay there).
+  if (lstrcmpW(report.format, L"BMP") == 0 && (report.stored.cx <= 0 || report.stored.cy <= 0)) {
+    GlobalUnlock(block);
+    GlobalFree(block);
+    report.failure = L"the file is damaged or cut short";
+    return nullptr;
+  }
   if (!pbitmap::headerSizeAcceptable(data, bytes)) {
     GlobalUnlock(block);
     GlobalFree(block);
