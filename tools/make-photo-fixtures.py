@@ -6,7 +6,8 @@ with a black 4 x 4 mark in the red one) stored as a camera would store it for ea
 orientation, with that orientation in an EXIF block, so that each shows the same upright
 picture once its orientation is applied. ImageMagick encodes the pixels; the EXIF block is
 written here.
-panorama.png: 20000 x 800, wider than any screen: a yellow band on blue-grey."""
+panorama.png: 20000 x 800, wider than any screen: a yellow band on blue-grey.
+large.jpg: 3200 x 2400, larger than the test screens: red, green / blue, white quadrants."""
 import os
 import struct
 import subprocess
@@ -89,6 +90,9 @@ def main():
         for orientation in range(1, 9):
             write_jpeg(orientation, folder)
     write_panorama(os.path.join(out, "panorama.png"))
+    subprocess.run(["convert", "-size", "1600x1200", "xc:red", "-size", "1600x1200", "xc:lime", "+append",
+                    "(", "-size", "1600x1200", "xc:blue", "-size", "1600x1200", "xc:white", "+append", ")",
+                    "-append", "-strip", "-quality", "75", os.path.join(out, "large.jpg")], check=True)
 
 
 if __name__ == "__main__":

@@ -176,6 +176,24 @@ TEST(PhotoLoading, APanoramaWiderThan16384PixelsLoadsFittedToTheScreen) {
   EXPECT_TRUE(closeTo(0xE0C020, pixels[std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 4)], 2));
 }
 
+TEST(PhotoLoading, AJpegLargerThanTheScreenIsFittedToIt) {
+  PBitmap photo(besideProgram(TEXT("fixtures\\photos\\large.jpg")).c_str());
+  ASSERT_NE(nullptr, photo.handle) << (photo.report.failure ? toUtf8(photo.report.failure) : "");
+  const SIZE expected = fitting::fittedSize(SIZE{3200, 2400}, fitting::screenBound());
+  const SIZE size = photo.getSize();
+  ASSERT_EQ(expected.cx, size.cx);
+  ASSERT_EQ(expected.cy, size.cy);
+  EXPECT_EQ(3200, photo.report.stored.cx);
+  EXPECT_EQ(2400, photo.report.stored.cy);
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> pixels = bitmapPixels(photo.handle, width, height);
+  auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; };
+  EXPECT_TRUE(closeTo(0xFF0000, at(width / 4, height / 4), 8)) << std::hex << at(width / 4, height / 4);
+  EXPECT_TRUE(closeTo(0x00FF00, at(3 * width / 4, height / 4), 8));
+  EXPECT_TRUE(closeTo(0x0000FF, at(width / 4, 3 * height / 4), 8));
+  EXPECT_TRUE(closeTo(0xFFFFFF, at(3 * width / 4, 3 * height / 4), 8));
+}
+
 // A BMP twice the screen's size each way: through LoadImageW, then fitted.
 TEST(PhotoLoading, ABitmapLargerThanTheScreenIsFittedAndOneThatFitsIsUnchanged) {
   const SIZE screen = fitting::screenBound();
