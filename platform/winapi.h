@@ -18,6 +18,7 @@
 #include <ddraw.h>   // the DirectDraw back-end
 #include <d3d9.h>    // the Direct3D 9 back-end
 #include <shlobj.h>  // SHBrowseForFolderW
+#include <wincodec.h>  // the Windows Imaging Component
 #include <stdlib.h>  // _wsplitpath
 
 #else
@@ -32,5 +33,6 @@
 #include "posix/include/qvwin/shell.h"
 #include "posix/include/qvwin/ddraw.h"
 #include "posix/include/qvwin/d3d9.h"
+#include "posix/include/qvwin/wincodec.h"
 
 #endif

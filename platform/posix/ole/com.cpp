@@ -1,5 +1,10 @@
-// COM initialisation counted per thread, and the interface identifiers of the subset.
+// COM initialisation counted per thread, the task allocator, and the interface identifiers of
+// the subset.
+#include "com_state.h"
+
 #include "../include/qvwin/ole.h"
+
+#include <cstdlib>
 
 namespace {
 thread_local unsigned initialisations = 0;
@@ -21,3 +26,9 @@ HRESULT WINAPI CoInitialize(LPVOID pvReserved) {
 void WINAPI CoUninitialize(void) {
   if (initialisations > 0) --initialisations;
 }
+
+bool qvwin::ole::comInitialisedOnThisThread() { return initialisations > 0; }
+
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+
+void WINAPI CoTaskMemFree(LPVOID pv) { std::free(pv); }

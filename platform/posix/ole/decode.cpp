@@ -2,62 +2,15 @@
 // key colour that no opaque pixel has.
 #include "ole_internal.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include "../pixbuf/pixbuf.h"
 
-#include <algorithm>
-#include <string>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace qvwin::ole {
 
 namespace {
 
-struct Progress {
-  bool tooLarge = false;
-  std::vector<bool> rowsDrawn;  // rows the decoder has reported as done
-};
-
-// Called once the loader knows the size, before any pixel memory is taken: a picture too
-// large is stopped here (a zero size tells the loader to allocate nothing more).
-void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  auto* progress = static_cast<Progress*>(data);
-  if (width <= 0 || height <= 0) {
-    progress->tooLarge = true;  // nothing to show; the loader fails on its own
-    return;
-  }
-  if (width > kMaxSide || height > kMaxSide || std::int64_t(width) * height > maxDecodedPixels()) {
-    progress->tooLarge = true;
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
-    return;
-  }
-  // Some decoders tell the size again for every piece they decode: only the first time counts.
-  if (progress->rowsDrawn.size() != std::size_t(height))
-    progress->rowsDrawn.assign(std::size_t(height), false);
-}
-
-void onAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
-  auto& rows = static_cast<Progress*>(data)->rowsDrawn;
-  for (gint r = std::max(0, y); r < y + height && std::size_t(r) < rows.size(); ++r)
-    rows[std::size_t(r)] = true;
-}
-
-// gdk-pixbuf accepts some cut-short pictures and leaves the missing rows blank: a picture is
-// taken only when every row was decoded. GIF frames may cover part of the picture; that
-// decoder refuses cut-short data itself.
-bool decodedWhole(GdkPixbufLoader* loader, const Progress& progress) {
-  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-  gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-  const bool gif = name && std::string(name) == "gif";
-  g_free(name);
-  if (gif) return true;
-  for (bool done : progress.rowsDrawn)
-    if (!done) return false;
-  return !progress.rowsDrawn.empty();
-}
-
 bool copyPixels(GdkPixbuf* pixbuf, RasterImage& out) {
-  if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-      gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
-    return false;
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -106,31 +59,11 @@ std::uint32_t freeColour(const std::vector<bool>& used) {
 
 bool decodeRaster(const unsigned char* data, std::size_t size, RasterImage& out) {
   out = RasterImage{};
-  if (!data || size == 0) return false;
-  if (!plausibleContainer(data, size)) return false;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  if (!loader) return false;
-  Progress progress;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &progress);
-  g_signal_connect(loader, "area-updated", G_CALLBACK(onAreaUpdated), &progress);
-  GError* error = nullptr;
-  // Fed in pieces so that a picture found too large is not fed further.
-  constexpr std::size_t kPiece = 64 * 1024;
-  bool fed = true;
-  for (std::size_t at = 0; at < size && fed && !progress.tooLarge; at += kPiece)
-    fed = gdk_pixbuf_loader_write(loader, data + at, std::min(kPiece, size - at), &error);
-  if (error) g_clear_error(&error);
-  // Closing reports a truncated or corrupt picture; it must be called in any case.
-  const bool closed = gdk_pixbuf_loader_close(loader, &error);
-  if (error) g_clear_error(&error);
-  bool ok = false;
-  if (fed && closed && !progress.tooLarge && decodedWhole(loader, progress)) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    ok = pixbuf && copyPixels(pixbuf, out);
-  }
-  g_object_unref(loader);
-  if (!ok) out = RasterImage{};
-  return ok;
+  pixbuf::Pixbuf pixbuf;
+  if (pixbuf::load(data, size, pixbuf::Request{}, pixbuf) != pixbuf::Outcome::decoded) return false;
+  if (copyPixels(pixbuf.get(), out)) return true;
+  out = RasterImage{};
+  return false;
 }
 
 }  // namespace qvwin::ole

@@ -5,7 +5,6 @@
 #include "../include/qvwin/kernel.h"
 #include "../include/qvwin/metafile.h"
 #include "../include/qvwin/ole.h"
-#include "../image_limits.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,15 +23,8 @@ struct RasterImage {
 
 // Alpha below this is transparent, at or above it opaque.
 constexpr int kAlphaThreshold = 128;
-// The largest raster picture decoded: kMaxSide a side and qvwin::maxDecodedPixels() in all;
-// bigger ones are refused before their pixels are made.
-constexpr int kMaxSide = 16384;
-
-// False for BMP, ICO and JPEG data whose headers cannot be right or that is cut short; true
-// for those that may be and for every other format.
-bool plausibleContainer(const unsigned char* data, std::size_t size);
-
-// Decodes any format gdk-pixbuf reads (the first frame of an animation); false otherwise.
+// Decodes any format gdk-pixbuf reads (the first frame of an animation) within the limits of
+// pixbuf/; false otherwise.
 bool decodeRaster(const unsigned char* data, std::size_t size, RasterImage& out);
 
 // The key for transparent pixels: magenta unless an opaque pixel has it, else the first

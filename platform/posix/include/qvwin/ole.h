@@ -86,6 +86,10 @@ HRESULT WINAPI CoInitialize(LPVOID pvReserved);
 // An extra call on a thread that is not initialised does nothing.
 void WINAPI CoUninitialize(void);
 
+// The COM task allocator, over the C heap: what PropVariantClear frees.
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
+void WINAPI CoTaskMemFree(LPVOID pv);
+
 // ---- Streams -------------------------------------------------------------------------------
 
 #define STREAM_SEEK_SET 0

@@ -1,9 +1,11 @@
 // Checks of container headers before data reaches gdk-pixbuf: some of its decoders size their
 // buffers from header fields before they report the picture's size (BMP, ICO), and libjpeg
 // completes cut-short data with grey.
-#include "ole_internal.h"
+#include "pixbuf.h"
 
-namespace qvwin::ole {
+#include "../image_limits.h"
+
+namespace qvwin::pixbuf {
 
 namespace {
 
@@ -12,11 +14,6 @@ std::uint32_t u32(const unsigned char* p) {
          std::uint32_t(p[3]) << 24;
 }
 std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-bool sizeAcceptable(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= maxDecodedPixels();
-}
 
 // A DIB header of available bytes: known size, a picture of acceptable size (heightFactor 2
 // for icons, whose height counts their mask), a depth and colour count that fit.
@@ -42,7 +39,7 @@ bool plausibleDibHeader(const unsigned char* h, std::size_t available, int heigh
   }
   if (height < 0) height = -height;
   height /= heightFactor;
-  if (!sizeAcceptable(width, height)) return false;
+  if (!withinLimits(width, height)) return false;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   return colours <= (bits <= 8 ? (1u << bits) : 256u);
 }
@@ -51,15 +48,6 @@ bool plausibleBmp(const unsigned char* data, std::size_t size) {
   if (size < 14 + 12) return false;
   const std::uint32_t pixels = u32(data + 10);
   return pixels <= size && plausibleDibHeader(data + 14, size - 14, 1);
-}
-
-// Other formats can start like an icon (an uncompressed TGA does): only data whose directory
-// reads as one is held to an icon's rules.
-bool looksLikeIco(const unsigned char* data, std::size_t size) {
-  if (size < 6 || u16(data) != 0 || (u16(data + 2) != 1 && u16(data + 2) != 2)) return false;
-  const unsigned count = u16(data + 4);
-  if (count == 0 || size < 6 + 16) return false;
-  return data[6 + 3] == 0 && u32(data + 6 + 12) >= 6 + std::uint32_t(count) * 16;
 }
 
 bool plausibleIco(const unsigned char* data, std::size_t size) {
@@ -105,6 +93,20 @@ bool jpegComplete(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+bool withinLimits(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         width * height <= maxDecodedPixels();
+}
+
+// Other formats can start like an icon (an uncompressed TGA does): only data whose directory
+// reads as one counts.
+bool looksLikeIco(const unsigned char* data, std::size_t size) {
+  if (size < 6 || u16(data) != 0 || (u16(data + 2) != 1 && u16(data + 2) != 2)) return false;
+  const unsigned count = u16(data + 4);
+  if (count == 0 || size < 6 + 16) return false;
+  return data[6 + 3] == 0 && u32(data + 6 + 12) >= 6 + std::uint32_t(count) * 16;
+}
+
 bool plausibleContainer(const unsigned char* data, std::size_t size) {
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return plausibleBmp(data, size);
   if (looksLikeIco(data, size)) return plausibleIco(data, size);
@@ -112,4 +114,4 @@ bool plausibleContainer(const unsigned char* data, std::size_t size) {
   return true;
 }
 
-}  // namespace qvwin::ole
+}  // namespace qvwin::pixbuf
