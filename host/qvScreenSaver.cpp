@@ -125,8 +125,8 @@ void qvScreenSaver::addShape(LPCWSTR path, int index) {
   float scale = static_cast<float>(qvRand() * (1.0 / 32767) * 0.5 + 0.5);
   if (!shape->prepare(x, y, scale)) {
     if (loaded)
-      diagnostic(L"image %d: no sprite: its %s could not be made", int(firstImageId + index),
-                 d3dPresenter ? L"texture" : L"bitmap");
+      diagnostic(TEXT("image %d: no sprite: its %s could not be made"), int(firstImageId + index),
+                 d3dPresenter ? TEXT("texture") : TEXT("bitmap"));
     return;
   }
   shapes.at(shapes.count) = reinterpret_cast<PPtrArray::Slot>(static_cast<PShape*>(shape.get()));

@@ -206,19 +206,19 @@ HGLOBAL readPictureFile(LPCWSTR fullPath, DWORD& bytes, PictureLoad* report = nu
     return nullptr;
   };
   PFile file(fullPath, PFile::readOnly);
-  if (!file.open()) return fail(L"the file cannot be opened");
+  if (!file.open()) return fail(TEXT("the file cannot be opened"));
   // OleLoadPicture takes the size as a LONG: larger files cannot be handed over whole.
   const std::uint64_t size = file.getSize();
-  if (size == 0) return fail(L"the file is empty");
-  if (size > 0x7FFFFFFF) return fail(L"the file is larger than 2 GB");
+  if (size == 0) return fail(TEXT("the file is empty"));
+  if (size > 0x7FFFFFFF) return fail(TEXT("the file is larger than 2 GB"));
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
-  if (!block) return fail(L"there is not enough memory to read the file");
+  if (!block) return fail(TEXT("there is not enough memory to read the file"));
   void* data = GlobalLock(block);
   const bool read = data && file.read(data, static_cast<DWORD>(size)) == size;
   if (data) GlobalUnlock(block);
   if (!read) {
     GlobalFree(block);
-    return fail(L"the file cannot be read");
+    return fail(TEXT("the file cannot be read"));
   }
   bytes = static_cast<DWORD>(size);
   return block;
@@ -272,7 +272,7 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
   const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
   if (!data) {
     GlobalFree(block);
-    report.failure = L"the file cannot be read";
+    report.failure = TEXT("the file cannot be read");
     return nullptr;
   }
   report.format = pbitmap::pictureFormatName(data, bytes);
@@ -281,25 +281,25 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
     report.stored = SIZE{LONG(width), LONG(height)};
   // A bitmap whose header is cut short has nothing to show, and a decoder handed one may read
   // past its end (Wine's does, and then gives a picture of whatever lay there).
-  if (lstrcmpW(report.format, L"BMP") == 0 && (report.stored.cx <= 0 || report.stored.cy <= 0)) {
+  if (lstrcmpW(report.format, TEXT("BMP")) == 0 && (report.stored.cx <= 0 || report.stored.cy <= 0)) {
     GlobalUnlock(block);
     GlobalFree(block);
-    report.failure = L"the file is damaged or cut short";
+    report.failure = TEXT("the file is damaged or cut short");
     return nullptr;
   }
   if (!pbitmap::headerSizeAcceptable(data, bytes)) {
     GlobalUnlock(block);
     GlobalFree(block);
-    report.failure = L"it has more pixels than the saver decodes";
+    report.failure = TEXT("it has more pixels than the saver decodes");
     return nullptr;
   }
   if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
     HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes, bound, report);
-    const bool jpeg = lstrcmpW(report.format, L"JPEG") == 0;
+    const bool jpeg = lstrcmpW(report.format, TEXT("JPEG")) == 0;
     if (decoded || !jpeg) {
       GlobalUnlock(block);
       GlobalFree(block);
-      if (!decoded && lstrcmpW(report.format, L"unknown") == 0) report.failure = L"it is not a picture the saver reads";
+      if (!decoded && lstrcmpW(report.format, TEXT("unknown")) == 0) report.failure = TEXT("it is not a picture the saver reads");
       return decoded;
     }
     // OleLoadPicture reads JPEG too: a file that the Imaging Component refuses has one more try.
@@ -308,14 +308,14 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
   GlobalUnlock(block);
   IPicture* picture = nullptr;
   if (!olePictureFromBlock(block, bytes, &picture)) {
-    report.failure = L"the file is damaged or cut short";
+    report.failure = TEXT("the file is damaged or cut short");
     return nullptr;
   }
   HBITMAP result = bitmapFromPicture(picture, fileName, bound, report);
   // Released while COM is still initialised, not after.
   picture->Release();
   if (!result) {
-    report.failure = L"the picture could not be drawn into a bitmap";
+    report.failure = TEXT("the picture could not be drawn into a bitmap");
     return nullptr;
   }
   clearUnusedBytes(result);
@@ -403,14 +403,14 @@ PBitmap::~PBitmap() {
 
 void PBitmap::load(LPCWSTR fileName) {
   if (!fileName) {
-    report.failure = L"no file is named";
+    report.failure = TEXT("no file is named");
     return;
   }
   const SIZE bound = fitting::screenBound();
   handle = static_cast<HBITMAP>(LoadImageW(nullptr, fileName, IMAGE_BITMAP, 0, 0,
                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   if (handle) {
-    report.format = L"BMP";
+    report.format = TEXT("BMP");
     clearUnusedBytes(handle);
     fitToBound(handle, bound, report);
     return;
@@ -418,7 +418,7 @@ void PBitmap::load(LPCWSTR fileName) {
   WCHAR fullPath[MAX_PATH];
   DWORD length = GetFullPathNameW(fileName, MAX_PATH, fullPath, nullptr);
   if (length == 0 || length >= MAX_PATH) {
-    report.failure = L"the path is too long";
+    report.failure = TEXT("the path is too long");
     return;
   }
   // Only a successful CoInitialize is balanced: a failed one must not be undone.

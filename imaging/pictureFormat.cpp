@@ -183,20 +183,20 @@ bool acceptablePictureSize(std::int64_t width, std::int64_t height) {
 }
 
 LPCWSTR pictureFormatName(const unsigned char* data, std::size_t size) {
-  if (isBmp(data, size)) return L"BMP";
-  if (isPng(data, size)) return L"PNG";
-  if (isGif(data, size)) return L"GIF";
-  if (isJpeg(data, size)) return L"JPEG";
-  if (isTiff(data, size)) return L"TIFF";
-  if (isIconOrCursor(data, size)) return data[2] == 2 ? L"CUR" : L"ICO";
-  if (isPlaceableMetafile(data, size) || isWindowsMetafile(data, size)) return L"WMF";
-  if (isEnhancedMetafile(data, size)) return L"EMF";
-  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return L"WebP";
+  if (isBmp(data, size)) return TEXT("BMP");
+  if (isPng(data, size)) return TEXT("PNG");
+  if (isGif(data, size)) return TEXT("GIF");
+  if (isJpeg(data, size)) return TEXT("JPEG");
+  if (isTiff(data, size)) return TEXT("TIFF");
+  if (isIconOrCursor(data, size)) return data[2] == 2 ? TEXT("CUR") : TEXT("ICO");
+  if (isPlaceableMetafile(data, size) || isWindowsMetafile(data, size)) return TEXT("WMF");
+  if (isEnhancedMetafile(data, size)) return TEXT("EMF");
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return TEXT("WebP");
   if (size >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
-    if (std::memcmp(data + 8, "avi", 3) == 0) return L"AVIF";
-    return L"HEIF";
+    if (std::memcmp(data + 8, "avi", 3) == 0) return TEXT("AVIF");
+    return TEXT("HEIF");
   }
-  return L"unknown";
+  return TEXT("unknown");
 }
 
 bool headerPictureSize(const unsigned char* data, std::size_t size, std::int64_t& width, std::int64_t& height) {

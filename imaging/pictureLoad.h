@@ -6,7 +6,7 @@
 #include "winapi.h"
 
 struct PictureLoad {
-  LPCWSTR format = L"unknown";  // by signature
+  LPCWSTR format = TEXT("unknown");  // by signature
   SIZE stored{0, 0};            // as the file gives it, before orientation
   SIZE loaded{0, 0};            // upright and fitted; 0 x 0 without an image
   int orientation = 1;          // EXIF, 1 to 8

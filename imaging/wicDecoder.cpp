@@ -61,7 +61,7 @@ int frameOrientation(IWICBitmapFrameDecode* frame) {
   ComPtr<IWICMetadataQueryReader> reader;
   if (FAILED(frame->GetMetadataQueryReader(reader.out())) || !reader.get()) return 1;
   // The policy name first; codecs that know no policies answer to the paths of JPEG and TIFF.
-  const LPCWSTR names[] = {L"System.Photo.Orientation", L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"};
+  const LPCWSTR names[] = {TEXT("System.Photo.Orientation"), TEXT("/app1/ifd/{ushort=274}"), TEXT("/ifd/{ushort=274}")};
   for (LPCWSTR name : names) {
     PROPVARIANT value;
     PropVariantInit(&value);
@@ -151,21 +151,21 @@ HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, Pic
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 factory.outVoid());
-  if (FAILED(hr)) return fail(report, L"the Windows Imaging Component is not available", hr);
+  if (FAILED(hr)) return fail(report, TEXT("the Windows Imaging Component is not available"), hr);
   ComPtr<IWICStream> stream;
   if (FAILED(hr = factory->CreateStream(stream.out())) ||
       FAILED(hr = stream->InitializeFromMemory(const_cast<BYTE*>(data), size)))
-    return fail(report, L"the Windows Imaging Component is not available", hr);
+    return fail(report, TEXT("the Windows Imaging Component is not available"), hr);
   ComPtr<IWICBitmapDecoder> decoder;
   hr = factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out());
-  if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return fail(report, L"no codec on this system reads this format", hr);
-  if (FAILED(hr)) return fail(report, L"the decoder refused the file", hr);
+  if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return fail(report, TEXT("no codec on this system reads this format"), hr);
+  if (FAILED(hr)) return fail(report, TEXT("the decoder refused the file"), hr);
   ComPtr<IWICBitmapFrameDecode> frame;
   UINT width = 0, height = 0;
   if (FAILED(hr = decoder->GetFrame(0, frame.out())) || FAILED(hr = frame->GetSize(&width, &height)))
-    return fail(report, L"the decoder refused the file", hr);
+    return fail(report, TEXT("the decoder refused the file"), hr);
   report.stored = SIZE{LONG(width), LONG(height)};
-  if (!acceptablePictureSize(width, height)) return fail(report, L"it has more pixels than the saver decodes");
+  if (!acceptablePictureSize(width, height)) return fail(report, TEXT("it has more pixels than the saver decodes"));
 
   report.orientation = frameOrientation(frame.get());
   const SIZE upright = fitting::orientedSize(report.stored, report.orientation);
@@ -174,13 +174,13 @@ HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, Pic
   const bool fitted = shown.cx != upright.cx || shown.cy != upright.cy;
   if (!fitted || !decodeReduced(frame.get(), report.stored, fitting::orientedSize(shown, report.orientation), pixels)) {
     if (FAILED(hr = decodeWhole(factory.get(), frame.get(), report.stored, pixels)))
-      return fail(report, L"the file is damaged or cut short", hr);
+      return fail(report, TEXT("the file is damaged or cut short"), hr);
   }
   keyTransparentPixels(pixels.data);
   fitting::orient(pixels, report.orientation);
   if (pixels.width != shown.cx || pixels.height != shown.cy) pixels = fitting::areaAverage(pixels, shown);
   HBITMAP bitmap = fitting::bitmapFromPixels(pixels);
-  if (!bitmap) return fail(report, L"there is not enough memory for its bitmap");
+  if (!bitmap) return fail(report, TEXT("there is not enough memory for its bitmap"));
   report.loaded = shown;
   return bitmap;
 }

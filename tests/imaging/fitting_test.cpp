@@ -142,7 +142,7 @@ TEST(PhotoLoading, TheEightExifOrientationsOfOneJpegGiveTheSameUprightPixels) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);
     WCHAR name[64];
-    wsprintfW(name, L"fixtures\\photos\\orient-%d.jpg", orientation);
+    wsprintfW(name, TEXT("fixtures\\photos\\orient-%d.jpg"), orientation);
     PBitmap photo(besideProgram(name).c_str());
     ASSERT_NE(nullptr, photo.handle);
     if (runningUnderWine() && orientation > 1 && photo.report.orientation == 1)

@@ -11,8 +11,8 @@ typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace qvwin::pixbuf {
 
-// The largest raster picture decoded: kMaxSide a side and qvwin::maxDecodedPixels() in all.
-constexpr int kMaxSide = 16384;
+// The largest raster picture decoded: qvwin::maxDecodedPixels() in all, whatever its shape (a
+// panorama is as welcome as a square).
 bool withinLimits(std::int64_t width, std::int64_t height);
 
 // False for BMP, ICO and JPEG data whose headers cannot be right or that is cut short; true

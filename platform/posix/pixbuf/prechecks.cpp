@@ -94,7 +94,7 @@ bool jpegComplete(const unsigned char* data, std::size_t size) {
 }  // namespace
 
 bool withinLimits(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+  return width > 0 && height > 0 && width <= maxDecodedPixels() && height <= maxDecodedPixels() &&
          width * height <= maxDecodedPixels();
 }
 

@@ -275,7 +275,7 @@ struct IWICMetadataQueryReader : public IUnknown {
 // can be transparent (its header says so: a PNG with alpha or tRNS, a GIF with a transparent
 // colour, an icon, a TIFF with extra samples, a WebP or HEIF with alpha). GetSize reads the
 // header and decodes nothing; the first CopyPixels decodes the whole picture once and the
-// frame keeps it. A picture larger than the layer's limits (16384 a side, 64 megapixels) gives
+// frame keeps it. A picture larger than the layer's limit (64 megapixels, whatever its shape) gives
 // WINCODEC_ERR_IMAGESIZEOUTOFRANGE, and one that is cut short or corrupt WINCODEC_ERR_BADIMAGE,
 // from CopyPixels: never rows left blank. Only JPEG frames give IWICBitmapSourceTransform
 // through QueryInterface; every frame gives a metadata query reader.
