@@ -11,6 +11,7 @@
 #include "settings/regSettings.h"
 #include "sprites/qvShapeD3D.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -81,13 +82,10 @@ IDirect3DDevice9* device() {
   return made;
 }
 
-// The texture against the image: the bottom-left pixel's colour transparent black, every
-// other pixel its colour at alpha, rows top-down.
-void checkTexture(const qvShapeD3D& sprite) {
-  const SIZE size = sprite.bitmap->getSize();
-  const std::size_t w = std::size_t(size.cx), h = std::size_t(size.cy);
-  static std::vector<std::uint32_t> pixels;
-  pixels.assign(w * h, 0);
+// The pixels of a bitmap, bottom-up, 32-bit.
+const std::vector<std::uint32_t>& bottomUpPixels(const PBitmap& image, std::vector<std::uint32_t>& pixels) {
+  const SIZE size = image.getSize();
+  pixels.assign(std::size_t(size.cx) * std::size_t(size.cy), 0);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size.cx;
@@ -95,10 +93,21 @@ void checkTexture(const qvShapeD3D& sprite) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   HDC screen = GetDC(nullptr);
-  const int lines = GetDIBits(screen, sprite.bitmap->handle, 0, UINT(h), pixels.data(), &info,
-                              DIB_RGB_COLORS);
+  const int lines = GetDIBits(screen, image.handle, 0, UINT(size.cy), pixels.data(), &info, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
-  if (lines != int(h)) qvfuzz::fail("the sprite's pixels cannot be read");
+  if (lines != int(size.cy)) qvfuzz::fail("the sprite's pixels cannot be read");
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The texture against the image: the bottom-left pixel's colour transparent black, every
+// other pixel its colour at alpha, rows top-down; and the image that a GDI sprite would get
+// back from the texture is the image.
+void checkTexture(const qvShapeD3D& sprite, const PBitmap& image) {
+  const SIZE size = image.getSize();
+  const std::size_t w = std::size_t(size.cx), h = std::size_t(size.cy);
+  static std::vector<std::uint32_t> pixels, back;
+  bottomUpPixels(image, pixels);
   D3DLOCKED_RECT locked{};
   if (FAILED(sprite.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
     qvfuzz::fail("the texture cannot be locked");
@@ -113,6 +122,8 @@ void checkTexture(const qvShapeD3D& sprite) {
     }
   }
   sprite.texture->UnlockRect(0);
+  std::unique_ptr<PBitmap> returned(sprite.imageForGdi());
+  if (!returned || bottomUpPixels(*returned, back) != pixels) qvfuzz::fail("the texture does not give the image back");
 }
 
 }  // namespace
@@ -154,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qvfuzz::fail("TransparentBlt and the mask disagree");
 
     if (sprite.prepare(float(at.x), float(at.y), scale)) {
-      checkTexture(sprite);
+      checkTexture(sprite, image);
       d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 1.0f, 0);
       d->BeginScene();
       sprite.draw(nullptr);

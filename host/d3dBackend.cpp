@@ -2,6 +2,8 @@
 // DirectDraw, the sprites it makes, the frame composer with its depth sort, and the release.
 #include "host/qvScreenSaver.h"
 
+#include <memory>
+
 #include "imaging/PBitmap.h"
 #include "present/PD3DPresenter.h"
 #include "settings/regSettings.h"
@@ -18,7 +20,9 @@ void abandonDirect3D(qvScreenSaver& saver) {
   for (std::uint32_t i = 0; i < shapes.count; ++i) {
     auto* shape = dynamic_cast<qvShapeD3D*>(reinterpret_cast<PShape*>(shapes.data[i]));
     if (!shape) continue;
-    auto* replacement = new qvShape(*shape->bitmap, shape->vx, shape->vy, shape->vscale, shape->index);
+    std::unique_ptr<PBitmap> image(shape->imageForGdi());
+    if (!image) image.reset(PBitmap::adopting(nullptr));  // a sprite that moves and draws nothing
+    auto* replacement = new qvShape(*image, shape->vx, shape->vy, shape->vscale, shape->index);
     replacement->x = shape->x;
     replacement->y = shape->y;
     replacement->scale = shape->scale;

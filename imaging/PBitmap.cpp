@@ -379,6 +379,14 @@ bool playPlaceableMetafile(LPCWSTR fileName, HDC dc, const RECT& rect) {
 
 PBitmap::PBitmap(LPCWSTR fileName) : handle(nullptr), owns(true) { load(fileName); }
 
+PBitmap* PBitmap::adopting(HBITMAP bitmap) { return new PBitmap(bitmap, true); }
+
+PBitmap::PBitmap(HBITMAP adopted, bool owner) : handle(adopted), owns(owner) {
+  if (!adopted) report.failure = TEXT("no bitmap was given");
+  report.format = TEXT("bitmap");
+  report.stored = report.loaded = getSize();
+}
+
 PBitmap::PBitmap(const PBitmap& other) : handle(other.duplicate(nullptr)), owns(true), report(other.report) {}
 
 PBitmap::PBitmap(HDC dc, const POINT& origin, const SIZE& size) : handle(nullptr), owns(true) {

@@ -19,6 +19,8 @@ class PBitmap {
   PBitmap& operator=(const PBitmap&) = delete;
 
   virtual ~PBitmap();
+  // An object that takes the bitmap over (null gives one without an image).
+  static PBitmap* adopting(HBITMAP bitmap);
   // Each drawing returns false at once without an image or without a memory DC for dc.
   virtual bool drawStretched(HDC dc, const POINT& at, const SIZE& size) const;
   virtual bool draw(HDC dc, const POINT& at) const;
@@ -36,6 +38,7 @@ class PBitmap {
   PictureLoad report;  // what loading the file gave
 
  private:
+  PBitmap(HBITMAP adopted, bool owns);
   void load(LPCWSTR fileName);
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/PBitmap.h"
+#include "imaging/fitting.h"
 #include "settings/regSettings.h"
 #include "sprites/d3dx.h"
 
@@ -48,10 +49,37 @@ bool qvShapeD3D::prepare(float atX, float atY, float atScale) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   HDC screen = GetDC(nullptr);
+  const std::uint32_t alpha = getOpacityAlpha();
   const bool filled = GetDIBits(screen, bitmap->handle, 0, h, pixels.data(), &info, DIB_RGB_COLORS) != 0 &&
-                      fillTexture(pixels.data(), size, texture, getOpacityAlpha());
+                      fillTexture(pixels.data(), size, texture, alpha);
   ReleaseDC(nullptr, screen);
+  // With no opacity bits the texture could not tell the key from the rest: the copy stays.
+  if (filled && alpha != 0) {
+    key = pixels[0] & 0xFFFFFFu;
+    delete bitmap;
+    bitmap = nullptr;
+  }
   return filled;
+}
+
+PBitmap* qvShapeD3D::imageForGdi() const {
+  if (bitmap) return new PBitmap(*bitmap);
+  if (!texture || width <= 0 || height <= 0) return nullptr;
+  D3DLOCKED_RECT locked = {};
+  if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return nullptr;
+  fitting::Pixels pixels;
+  pixels.width = width;
+  pixels.height = height;
+  pixels.data.resize(std::size_t(width) * std::size_t(height));
+  const auto* row = static_cast<const unsigned char*>(locked.pBits);
+  for (LONG y = 0; y < height; ++y, row += locked.Pitch) {
+    const auto* texel = reinterpret_cast<const std::uint32_t*>(row);
+    std::uint32_t* target = pixels.data.data() + std::size_t(y) * std::size_t(width);
+    for (LONG x = 0; x < width; ++x) target[x] = (texel[x] >> 24) == 0 ? key : texel[x] & 0xFFFFFFu;
+  }
+  texture->UnlockRect(0);
+  HBITMAP image = fitting::bitmapFromPixels(pixels);
+  return image ? PBitmap::adopting(image) : nullptr;
 }
 
 bool fillTexture(const std::uint32_t* pixels, const SIZE& size, IDirect3DTexture9* texture, std::uint32_t alpha) {

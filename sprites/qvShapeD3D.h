@@ -24,14 +24,21 @@ class qvShapeD3D : public qvShape {
   ~qvShapeD3D() override;
 
   // Also builds the texture: false when none can be created or filled (an image that did not
-  // load, no texture of that size, a refused lock), and the sprite must be dropped.
+  // load, no texture of that size, a refused lock), and the sprite must be dropped. Once the
+  // texture holds the image, the sprite's own copy of it goes: a photo fitted to the screen
+  // takes megabytes, and the texture has every pixel but the key's, whose colour is kept.
   bool prepare(float x, float y, float scale) override;
+  // The sprite's image as a GDI sprite needs it, with the key colour where the texture is
+  // transparent: its bitmap while it keeps one, else one read back from the texture. The caller
+  // owns it; null when the texture cannot be read.
+  PBitmap* imageForGdi() const;
   // One quad at the sprite's place and scale; dc is ignored. Nothing without a texture.
   void draw(HDC dc) override;
   void drawQuad(float x, float y, float scale, D3DCOLOR colour);
 
   IDirect3DDevice9* device;              // not owned
   IDirect3DTexture9* texture = nullptr;  // owned
+  std::uint32_t key = 0;                 // the colour that the texture holds as transparent
 };
 
 // Copies a bottom-up 32-bit image of size into level 0 of texture, top row first: the colour of

@@ -216,7 +216,7 @@ class Texture : public TextureBase {
   HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* area, DWORD flags) override {
     ++locks;
     if (lockResult != D3D_OK) return lockResult;
-    if (level != 0 || area != nullptr || flags != 0) return D3DERR_INVALIDCALL;
+    if (level != 0 || area != nullptr || (flags != 0 && flags != D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
     locked->Pitch = static_cast<INT>(pitchWords * 4);
     locked->pBits = texels.data();
     return D3D_OK;
