@@ -262,6 +262,51 @@ bool olePictureFromBlock(HGLOBAL block, DWORD bytes, IPicture** picture) {
   return true;
 }
 
+enum class PhotoStep { decoded, failed, toPictureLoader };
+
+// The checks made before any decoder reads a file's bytes, then the Imaging Component for the
+// formats it takes: the upright, fitted pixels, a failure, or the word that the OLE picture
+// loader should read it (its own formats, and a JPEG the Imaging Component refused). Touches
+// no GDI object, so it may run on any thread with COM initialised.
+PhotoStep decodePhoto(const unsigned char* data, DWORD bytes, SIZE bound, PictureLoad& report,
+                      fitting::Pixels& pixels) {
+  report.format = pbitmap::pictureFormatName(data, bytes);
+  std::int64_t width = 0, height = 0;
+  if (pbitmap::headerPictureSize(data, bytes, width, height) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+    report.stored = SIZE{LONG(width), LONG(height)};
+  // A bitmap whose header is cut short has nothing to show, and a decoder handed one may read
+  // past its end (Wine's does, and then gives a picture of whatever lay there).
+  if (lstrcmpW(report.format, TEXT("BMP")) == 0 && (report.stored.cx <= 0 || report.stored.cy <= 0)) {
+    report.failure = TEXT("the file is damaged or cut short");
+    return PhotoStep::failed;
+  }
+  if (!pbitmap::headerSizeAcceptable(data, bytes)) {
+    report.failure = TEXT("it has more pixels than the saver decodes");
+    return PhotoStep::failed;
+  }
+  if (pbitmap::pictureRoute(data, bytes) != pbitmap::PictureRoute::imagingComponent)
+    return PhotoStep::toPictureLoader;
+  if (pbitmap::decodePixelsWithImagingComponent(data, bytes, bound, report, pixels)) return PhotoStep::decoded;
+  if (lstrcmpW(report.format, TEXT("JPEG")) == 0) {
+    // OleLoadPicture reads JPEG too: a file that the Imaging Component refuses has one more try.
+    report.failure = nullptr;
+    report.error = S_OK;
+    return PhotoStep::toPictureLoader;
+  }
+  if (lstrcmpW(report.format, TEXT("unknown")) == 0) report.failure = TEXT("it is not a picture the saver reads");
+  return PhotoStep::failed;
+}
+
+// The pixels as the picture's bitmap; null, with the reason, when GDI cannot make it.
+HBITMAP photoBitmap(const fitting::Pixels& pixels, PictureLoad& report) {
+  HBITMAP bitmap = fitting::bitmapFromPixels(pixels);
+  if (!bitmap) {
+    report.loaded = SIZE{0, 0};
+    report.failure = TEXT("there is not enough memory for its bitmap");
+  }
+  return bitmap;
+}
+
 // A picture file other than a Windows bitmap, routed by its signature, upright and fitted to
 // bound; null when it cannot be loaded or is too large, with the reason in report. COM is
 // initialised.
@@ -275,35 +320,12 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
     report.failure = TEXT("the file cannot be read");
     return nullptr;
   }
-  report.format = pbitmap::pictureFormatName(data, bytes);
-  std::int64_t width = 0, height = 0;
-  if (pbitmap::headerPictureSize(data, bytes, width, height) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
-    report.stored = SIZE{LONG(width), LONG(height)};
-  // A bitmap whose header is cut short has nothing to show, and a decoder handed one may read
-  // past its end (Wine's does, and then gives a picture of whatever lay there).
-  if (lstrcmpW(report.format, TEXT("BMP")) == 0 && (report.stored.cx <= 0 || report.stored.cy <= 0)) {
+  fitting::Pixels pixels;
+  const PhotoStep step = decodePhoto(data, bytes, bound, report, pixels);
+  if (step != PhotoStep::toPictureLoader) {
     GlobalUnlock(block);
     GlobalFree(block);
-    report.failure = TEXT("the file is damaged or cut short");
-    return nullptr;
-  }
-  if (!pbitmap::headerSizeAcceptable(data, bytes)) {
-    GlobalUnlock(block);
-    GlobalFree(block);
-    report.failure = TEXT("it has more pixels than the saver decodes");
-    return nullptr;
-  }
-  if (pbitmap::pictureRoute(data, bytes) == pbitmap::PictureRoute::imagingComponent) {
-    HBITMAP decoded = pbitmap::decodeWithImagingComponent(data, bytes, bound, report);
-    const bool jpeg = lstrcmpW(report.format, TEXT("JPEG")) == 0;
-    if (decoded || !jpeg) {
-      GlobalUnlock(block);
-      GlobalFree(block);
-      if (!decoded && lstrcmpW(report.format, TEXT("unknown")) == 0) report.failure = TEXT("it is not a picture the saver reads");
-      return decoded;
-    }
-    // OleLoadPicture reads JPEG too: a file that the Imaging Component refuses has one more try.
-    report.failure = nullptr;
+    return step == PhotoStep::decoded ? photoBitmap(pixels, report) : nullptr;
   }
   GlobalUnlock(block);
   IPicture* picture = nullptr;
@@ -326,6 +348,31 @@ HBITMAP loadPicture(LPCWSTR fullPath, LPCWSTR fileName, SIZE bound, PictureLoad&
 }  // namespace
 
 namespace pbitmap {
+
+bool decodePhotoFile(LPCWSTR fileName, SIZE bound, PictureLoad& report, fitting::Pixels& pixels) {
+  WCHAR fullPath[MAX_PATH];
+  const DWORD length = fileName ? GetFullPathNameW(fileName, MAX_PATH, fullPath, nullptr) : 0;
+  if (length == 0 || length >= MAX_PATH) return false;
+  DWORD bytes = 0;
+  HGLOBAL block = readPictureFile(fullPath, bytes);
+  if (!block) return false;
+  const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
+  PhotoStep step = PhotoStep::toPictureLoader;
+  // A Windows bitmap is LoadImageW's, on the thread that makes the sprites.
+  if (data && !(bytes >= 2 && data[0] == 'B' && data[1] == 'M')) {
+    const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
+    step = decodePhoto(data, bytes, bound, report, pixels);
+    if (comStarted) CoUninitialize();
+  }
+  if (data) GlobalUnlock(block);
+  GlobalFree(block);
+  if (step == PhotoStep::toPictureLoader) {
+    report = PictureLoad{};
+    pixels = fitting::Pixels{};
+    return false;
+  }
+  return true;
+}
 
 bool hasMetafileExtension(LPCWSTR fileName) {
   if (!fileName) return false;
@@ -378,6 +425,15 @@ bool playPlaceableMetafile(LPCWSTR fileName, HDC dc, const RECT& rect) {
 }  // namespace pbitmap
 
 PBitmap::PBitmap(LPCWSTR fileName) : handle(nullptr), owns(true) { load(fileName); }
+
+PBitmap::PBitmap(LPCWSTR fileName, DecodedPicture&& decoded) : handle(nullptr), owns(true) {
+  if (!decoded.decoded) {
+    load(fileName);
+    return;
+  }
+  report = decoded.report;
+  if (!report.failure) handle = photoBitmap(decoded.pixels, report);
+}
 
 PBitmap* PBitmap::adopting(HBITMAP bitmap) { return new PBitmap(bitmap, true); }
 

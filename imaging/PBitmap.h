@@ -4,13 +4,23 @@
 
 #include "winapi.h"
 
+#include "imaging/fitting.h"
 #include "imaging/pictureLoad.h"
+
+// A photo decoded ahead on another thread (picturePrefetch.h), or the word that it was not.
+struct DecodedPicture {
+  bool decoded = false;  // false: the file is loaded as any other, on the thread that asks
+  PictureLoad report;
+  fitting::Pixels pixels;
+};
 
 class PBitmap {
  public:
   // Loads the file, upright and fitted to the primary screen; the object may end up without an
   // image, and report says why.
   explicit PBitmap(LPCWSTR fileName);
+  // The same file, from what was decoded ahead of time when it was.
+  PBitmap(LPCWSTR fileName, DecodedPicture&& decoded);
   // A device-dependent copy made with duplicate(nullptr).
   PBitmap(const PBitmap& other);
   // Captures the rectangle of dc at origin with the given size. A size that is not positive
@@ -44,6 +54,11 @@ class PBitmap {
 
 // The three steps of loading, exposed for the tests.
 namespace pbitmap {
+
+// A photo's file read and decoded to its upright, fitted pixels without any GDI object, for a
+// thread of its own: true when that settles it (decoded, or refused with the reason in report),
+// false when the file is for the loaders that must run on the thread making the bitmaps.
+bool decodePhotoFile(LPCWSTR fileName, SIZE bound, PictureLoad& report, fitting::Pixels& pixels);
 
 // A whole file as an OLE picture (the caller releases it). False for a missing, empty or
 // unreadable file, one whose header claims a picture too large, or one that OleLoadPicture

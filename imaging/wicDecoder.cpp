@@ -139,15 +139,16 @@ HRESULT decodeWhole(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, S
   return converter->CopyPixels(nullptr, stride, UINT(out.data.size() * 4), reinterpret_cast<BYTE*>(out.data.data()));
 }
 
-HBITMAP fail(PictureLoad& report, LPCWSTR why, HRESULT hr = S_OK) {
+bool fail(PictureLoad& report, LPCWSTR why, HRESULT hr = S_OK) {
   report.failure = why;
   report.error = hr;
-  return nullptr;
+  return false;
 }
 
 }  // namespace
 
-HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report) {
+bool decodePixelsWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report,
+                                      fitting::Pixels& pixels) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 factory.outVoid());
@@ -170,7 +171,6 @@ HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, Pic
   report.orientation = frameOrientation(frame.get());
   const SIZE upright = fitting::orientedSize(report.stored, report.orientation);
   const SIZE shown = fitting::fittedSize(upright, bound);
-  fitting::Pixels pixels;
   const bool fitted = shown.cx != upright.cx || shown.cy != upright.cy;
   if (!fitted || !decodeReduced(frame.get(), report.stored, fitting::orientedSize(shown, report.orientation), pixels)) {
     if (FAILED(hr = decodeWhole(factory.get(), frame.get(), report.stored, pixels)))
@@ -179,9 +179,18 @@ HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, Pic
   keyTransparentPixels(pixels.data);
   fitting::orient(pixels, report.orientation);
   if (pixels.width != shown.cx || pixels.height != shown.cy) pixels = fitting::areaAverage(pixels, shown);
-  HBITMAP bitmap = fitting::bitmapFromPixels(pixels);
-  if (!bitmap) return fail(report, TEXT("there is not enough memory for its bitmap"));
   report.loaded = shown;
+  return true;
+}
+
+HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report) {
+  fitting::Pixels pixels;
+  if (!decodePixelsWithImagingComponent(data, size, bound, report, pixels)) return nullptr;
+  HBITMAP bitmap = fitting::bitmapFromPixels(pixels);
+  if (!bitmap) {
+    report.loaded = SIZE{0, 0};
+    report.failure = TEXT("there is not enough memory for its bitmap");
+  }
   return bitmap;
 }
 

@@ -4,6 +4,7 @@
 
 #include "winapi.h"
 
+#include "imaging/fitting.h"
 #include "imaging/pictureLoad.h"
 
 namespace pbitmap {
@@ -15,5 +16,10 @@ namespace pbitmap {
 // data, the decoder fails, or the frame is larger than acceptablePictureSize allows, which is
 // known before any pixel is decoded; report says which. COM must be initialised on the thread.
 HBITMAP decodeWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report);
+
+// The same up to the bitmap: the upright, fitted pixels, for a thread that must not touch GDI.
+// False, with the reason in report, where decodeWithImagingComponent gives null.
+bool decodePixelsWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report,
+                                      fitting::Pixels& pixels);
 
 }  // namespace pbitmap
