@@ -15,6 +15,11 @@ namespace pbitmap {
 enum class PictureRoute { olePicture, imagingComponent };
 PictureRoute pictureRoute(const unsigned char* data, std::size_t size);
 
+// Whether the bytes begin like a file that one of the loaders reads: BMP, ICO, CUR, GIF, JPEG,
+// PNG, TIFF, placeable and standard WMF, EMF, WebP, and HEIF or AVIF (an ISO-BMFF "ftyp" box
+// with one of their brands). By signature only: the extension is never looked at.
+bool isPictureFile(const unsigned char* data, std::size_t size);
+
 // The largest picture loaded, in pixels, on every route.
 constexpr LONG kMaxPictureSide = 16384;
 constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 26;
