@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "diagnostics/diagnostics.h"
 #include "files/paths.h"
+#include "host/folderPictures.h"
 #include "host/background.h"
 #include "imaging/PBitmap.h"
 #include "settings/regSettings.h"
@@ -81,28 +83,80 @@ bool qvScreenSaver::start() {
   WCHAR base[MAX_PATH];
   getModuleFolder(MAX_PATH, base);
   readRegKeyStr(TEXT("Path"), base, true);
-  if (base[0] == 0) return false;
+  if (base[0] == 0) {
+    diagnostic(TEXT("The base folder (\"Path\") is empty: the saver ends"));
+    return false;
+  }
 
-  setOfString table(nullptr);
   WCHAR file[MAX_PATH];
   lstrcpynW(file, TEXT("qvScreenSaver.txt"), MAX_PATH);
   readRegKeyStr(TEXT("File"), file, true);
-  if (file[0] != 0) {
-    WCHAR definitions[MAX_PATH];
-    lstrcpynW(definitions, base, MAX_PATH);
-    if (joinPath(definitions, file) >= 0) table.addFromFile(definitions);
+  WCHAR definitions[MAX_PATH];
+  lstrcpynW(definitions, base, MAX_PATH);
+  const bool joined = file[0] != 0 && joinPath(definitions, file) >= 0;
+  if (file[0] == 0 || (joined && isMissingFile(definitions))) {
+    loadFolderPictures(base, file[0] != 0 ? definitions : nullptr);
+    return true;
   }
-  if (!table.moveFirst()) return false;
+  if (!joined) {
+    diagnostic(TEXT("The definitions file %s in %s makes a path too long: the saver ends"), file, base);
+    return false;
+  }
+  setOfString table(nullptr);
+  table.addFromFile(definitions);
+  if (!table.moveFirst()) {
+    diagnostic(TEXT("The definitions file %s gives no entries (empty, unreadable or no file): the saver ends"),
+               definitions);
+    return false;
+  }
+  diagnostic(TEXT("Pictures: as the definitions file %s names them"), definitions);
 
   const int baseLength = lstrlenW(base);
   for (int i = 0; i < maxSprites; ++i) {
     LPCWSTR name = table.getString(firstImageId + i);
     if (!name) break;
     // A name too long to join is skipped; the next entry keeps its own index.
-    if (joinPath(base, name) >= 0) addShape(base, i);
+    if (joinPath(base, name) >= 0) {
+      diagnostic(TEXT("Picture %d: %s"), i, base);
+      addShape(base, i);
+    } else {
+      diagnostic(TEXT("Picture %d: %s makes a path too long, skipped"), i, name);
+    }
     base[baseLength] = 0;
   }
   return true;
+}
+
+// Only a file that is not there (in a folder that may be missing too) lets the folder stand in
+// for it: one that exists but cannot be read ends the saver as an empty one does, and so does a
+// device name, whose open shows its message.
+bool qvScreenSaver::isMissingFile(LPCWSTR path) {
+  if (isReservedFileName(path, false) || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+void qvScreenSaver::loadFolderPictures(LPWSTR base, LPCWSTR definitions) {
+  const FolderPictures found = findFolderPictures(base, maxSprites);
+  if (definitions)
+    diagnostic(TEXT("Pictures: no definitions file %s, so the pictures of the folder itself"), definitions);
+  else
+    diagnostic(TEXT("Pictures: no definitions file is named, so the pictures of the folder itself"));
+  if (!found.listed) {
+    diagnostic(TEXT("The folder %s cannot be listed (error %u): only the background is shown"), base,
+               unsigned(found.error));
+    return;
+  }
+  diagnostic(TEXT("The folder %s: %u files listed, %u probed, %u pictures taken"), base, unsigned(found.files),
+             unsigned(found.probed), unsigned(found.names.size()));
+  if (found.names.empty()) diagnostic(TEXT("No picture among them: only the background is shown"));
+  const int baseLength = lstrlenW(base);
+  for (std::size_t i = 0; i < found.names.size(); ++i) {
+    joinPath(base, found.names[i].c_str());  // fits: the listing passed over names that do not
+    diagnostic(TEXT("Picture %d: %s"), int(i), base);
+    addShape(base, int(i));
+    base[baseLength] = 0;
+  }
 }
 
 void qvScreenSaver::addShape(LPCWSTR path, int index) {

@@ -30,6 +30,10 @@ class qvScreenSaver : public PScreenSaver {
   bool createBackBuffer();
   // Creates one sprite from an image file and appends it when it can be used.
   void addShape(LPCWSTR path, int index);
+  // Without a definitions file (definitions: the path that was looked for, or null when "File"
+  // is empty), up to twenty pictures of the base folder itself (folderPictures.cpp).
+  void loadFolderPictures(LPWSTR base, LPCWSTR definitions);
+  static bool isMissingFile(LPCWSTR path);
 
   // DirectDraw (ddrawBackend.cpp): the attempt of graphic mode 1, the surfaces or the fall back
   // to GDI, the composer, and the release of the trio where set: primary, back, object at the
