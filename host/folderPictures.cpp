@@ -1,14 +1,14 @@
 // The folder rule. The entries of the folder are listed once; folders, hidden and system files,
 // devices and anything else that is not a regular file, names reserved for devices and names
 // whose full path would not fit in MAX_PATH are passed over; the rest, at most kCandidateLimit,
-// are the candidates, sorted by name (lstrcmpiW, then lstrcmpW) so that the choice depends on
-// the seed and the names only, never on the order in which the file system lists them.
+// are the candidates, sorted so that the choice depends on the seed and the names only, never
+// on the order in which the file system lists them.
 // A candidate is a picture when its first kProbeBytes bytes are the signature of a format the
 // loaders read (isPictureFile; the extension does not count) and the size its header gives,
 // when it gives one, is not refused. With at most maxPictures candidates each is probed; with
 // more, they are probed in an order that qvRand shuffles, until maxPictures pictures are found or
 // kProbeLimit candidates were probed, so a folder of thousands of files costs a bounded number
-// of small reads. The pictures found are taken in name order.
+// of small reads. The pictures found are taken in name order (lstrcmpiW, then lstrcmpW).
 #include "host/folderPictures.h"
 
 #include <algorithm>
@@ -27,8 +27,13 @@ bool passedOver(const WIN32_FIND_DATAW& entry, int folderLength) {
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
   if (entry.dwFileAttributes & notRegular) return true;
   // The separator and the name must fit beside the folder, as joinPath requires.
-  if (folderLength + 1 + lstrlenW(entry.cFileName) > MAX_PATH - 1) return true;
-  return isReservedFileName(entry.cFileName, false);
+  const int length = lstrlenW(entry.cFileName);
+  if (folderLength + 1 + length > MAX_PATH - 1) return true;
+  // Device names have three or four letters before the last extension: only those are asked.
+  int stem = length;
+  while (stem > 0 && entry.cFileName[stem - 1] != TEXT('.')) --stem;
+  stem = stem > 0 ? stem - 1 : length;
+  return (stem == 3 || stem == 4) && isReservedFileName(entry.cFileName, false);
 }
 
 bool nameOrder(const Name& a, const Name& b) {
@@ -77,7 +82,8 @@ FolderPictures findFolderPictures(LPCWSTR folder, std::uint32_t maxPictures) {
     if (!passedOver(entry, folderLength)) candidates.emplace_back(entry.cFileName);
   } while (candidates.size() < kCandidateLimit && FindNextFileW(find, &entry));
   FindClose(find);
-  std::sort(candidates.begin(), candidates.end(), nameOrder);
+  // By code unit, which is cheap: this order only makes the draws repeatable.
+  std::sort(candidates.begin(), candidates.end());
   result.files = std::uint32_t(candidates.size());
 
   const bool shuffled = candidates.size() > maxPictures;

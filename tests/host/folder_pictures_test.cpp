@@ -10,6 +10,7 @@
 #include "host/folderPictures.h"
 #include "imaging/PBitmap.h"
 #include "sprites/random.h"
+#include "support/message_box_capture.h"
 
 namespace {
 
@@ -95,11 +96,16 @@ TEST_F(FolderStartup, TakesThePicturesOfTheFolderBySignatureInNameOrder) {
   hide(TEXT(".hidden.png"), std::string(png.begin(), png.end()));
   const WString sub = folder.file(TEXT("sub.bmp"));
   ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+#ifndef _WIN32
+  folder.write(TEXT("con.bmp"), sample(TEXT("ball.bmp")));  // a device name, never opened
+#endif
   useFolder();
 
+  MessageBoxCapture boxes;
   Diagnostics diagnostics;
   ASSERT_TRUE(start());
   const std::string& text = diagnostics.text();
+  EXPECT_TRUE(boxes.shown().empty());
   RemoveDirectoryW(sub.c_str());
   const WCHAR* expected[] = {TEXT("ball.bmp"), TEXT("flower.gif"), TEXT("gem.ico"), TEXT("heart.dat"), TEXT("moon.jpg")};
   ASSERT_EQ(5u, saver->shapes.count);
