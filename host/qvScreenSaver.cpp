@@ -6,8 +6,8 @@
 
 #include "diagnostics/diagnostics.h"
 #include "files/paths.h"
-#include "host/folderPictures.h"
 #include "host/background.h"
+#include "host/folderPictures.h"
 #include "imaging/PBitmap.h"
 #include "settings/regSettings.h"
 #include "sprites/motionLaws.h"

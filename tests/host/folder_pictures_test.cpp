@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "diagnostics/diagnostics.h"
 #include "files/paths.h"
 #include "host/folderPictures.h"
@@ -98,6 +102,9 @@ TEST_F(FolderStartup, TakesThePicturesOfTheFolderBySignatureInNameOrder) {
   ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
 #ifndef _WIN32
   folder.write(TEXT("con.bmp"), sample(TEXT("ball.bmp")));  // a device name, never opened
+  std::string fifo = toUtf8(folder.file(TEXT("pipe.bmp")));  // a read of it would wait for ever
+  std::replace(fifo.begin(), fifo.end(), '\\', '/');
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
 #endif
   useFolder();
 

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -150,6 +156,23 @@ TEST_F(FindTest, OnlyALiveSearchHandleIsAccepted) {
 }
 
 #ifndef _WIN32
+std::string posixPath(const WString& path) {
+  std::string out = toUtf8(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+// Our layer's own rule: what has no content to read is a device, listed or asked alone.
+TEST_F(FindTest, FifosAreDevices) {
+  const WString fifo = folder.file(TEXT("pipe.bmp"));
+  ASSERT_EQ(0, mkfifo(posixPath(fifo).c_str(), 0600));
+  const Listing all = list(folder.path() + TEXT("\\pipe.bmp"));
+  ASSERT_TRUE(all.found);
+  EXPECT_EQ(DWORD(FILE_ATTRIBUTE_DEVICE), all.entries.at(TEXT("pipe.bmp")).dwFileAttributes);
+  EXPECT_EQ(DWORD(FILE_ATTRIBUTE_DEVICE), GetFileAttributesW(fifo.c_str()));
+  unlink(posixPath(fifo).c_str());
+}
+
 // Our layer's own rule, not a Windows one: a dot file is what Linux hides.
 TEST_F(FindTest, DotFilesAreHidden) {
   folder.write(TEXT(".hidden.bmp"), std::string("BM"));
