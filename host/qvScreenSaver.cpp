@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "diagnostics/diagnostics.h"
 #include "files/paths.h"
 #include "host/background.h"
-#include "diagnostics/diagnostics.h"
+#include "host/folderPictures.h"
 #include "imaging/PBitmap.h"
+#include "imaging/picturePrefetch.h"
 #include "settings/regSettings.h"
 #include "sprites/motionLaws.h"
 #include "sprites/qvShape.h"
@@ -82,31 +84,97 @@ bool qvScreenSaver::start() {
   WCHAR base[MAX_PATH];
   getModuleFolder(MAX_PATH, base);
   readRegKeyStr(TEXT("Path"), base, true);
-  if (base[0] == 0) return false;
+  if (base[0] == 0) {
+    diagnostic(TEXT("The base folder (\"Path\") is empty: the saver ends"));
+    return false;
+  }
 
-  setOfString table(nullptr);
   WCHAR file[MAX_PATH];
   lstrcpynW(file, TEXT("qvScreenSaver.txt"), MAX_PATH);
   readRegKeyStr(TEXT("File"), file, true);
-  if (file[0] != 0) {
-    WCHAR definitions[MAX_PATH];
-    lstrcpynW(definitions, base, MAX_PATH);
-    if (joinPath(definitions, file) >= 0) table.addFromFile(definitions);
+  WCHAR definitions[MAX_PATH];
+  lstrcpynW(definitions, base, MAX_PATH);
+  const bool joined = file[0] != 0 && joinPath(definitions, file) >= 0;
+  if (file[0] == 0 || (joined && isMissingFile(definitions))) {
+    loadFolderPictures(base, file[0] != 0 ? definitions : nullptr);
+    return true;
   }
-  if (!table.moveFirst()) return false;
+  if (!joined) {
+    diagnostic(TEXT("The definitions file %s in %s makes a path too long: the saver ends"), file, base);
+    return false;
+  }
+  setOfString table(nullptr);
+  table.addFromFile(definitions);
+  if (!table.moveFirst()) {
+    diagnostic(TEXT("The definitions file %s gives no entries (empty, unreadable or no file): the saver ends"),
+               definitions);
+    return false;
+  }
+  diagnostic(TEXT("Pictures: as the definitions file %s names them"), definitions);
 
   const int baseLength = lstrlenW(base);
+  std::vector<std::basic_string<WCHAR>> files;
+  std::vector<int> indices;
   for (int i = 0; i < maxSprites; ++i) {
     LPCWSTR name = table.getString(firstImageId + i);
     if (!name) break;
     // A name too long to join is skipped; the next entry keeps its own index.
-    if (joinPath(base, name) >= 0) addShape(base, i);
+    if (joinPath(base, name) >= 0) {
+      files.emplace_back(base);
+      indices.push_back(i);
+    } else {
+      diagnostic(TEXT("image %d \"%s\": skipped, the path would be too long"), firstImageId + i, name);
+    }
     base[baseLength] = 0;
   }
+  addShapes(std::move(files), indices);
   return true;
 }
 
-void qvScreenSaver::addShape(LPCWSTR path, int index) {
+// Only a file that is not there (in a folder that may be missing too) lets the folder stand in
+// for it: one that exists but cannot be read ends the saver as an empty one does, and so does a
+// device name, whose open shows its message.
+bool qvScreenSaver::isMissingFile(LPCWSTR path) {
+  if (isReservedFileName(path, false) || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+void qvScreenSaver::loadFolderPictures(LPWSTR base, LPCWSTR definitions) {
+  const FolderPictures found = findFolderPictures(base, maxSprites);
+  if (definitions)
+    diagnostic(TEXT("Pictures: no definitions file %s, so the pictures of the folder itself"), definitions);
+  else
+    diagnostic(TEXT("Pictures: no definitions file is named, so the pictures of the folder itself"));
+  if (!found.listed) {
+    diagnostic(TEXT("The folder %s cannot be listed (error %u): only the background is shown"), base,
+               unsigned(found.error));
+    return;
+  }
+  diagnostic(TEXT("The folder %s: %u files listed, %u probed, %u pictures taken"), base, unsigned(found.files),
+             unsigned(found.probed), unsigned(found.names.size()));
+  if (found.names.empty()) diagnostic(TEXT("No picture among them: only the background is shown"));
+  const int baseLength = lstrlenW(base);
+  std::vector<std::basic_string<WCHAR>> files;
+  std::vector<int> indices;
+  for (std::size_t i = 0; i < found.names.size(); ++i) {
+    joinPath(base, found.names[i].c_str());  // fits: the listing passed over names that do not
+    files.emplace_back(base);
+    indices.push_back(int(i));
+    base[baseLength] = 0;
+  }
+  addShapes(std::move(files), indices);
+}
+
+void qvScreenSaver::addShapes(std::vector<std::basic_string<WCHAR>> files, const std::vector<int>& indices) {
+  std::vector<std::basic_string<WCHAR>> paths = files;
+  PicturePrefetch prefetch(std::move(files), fitting::screenBound());
+  for (std::size_t k = 0; k < paths.size(); ++k) addShape(paths[k].c_str(), indices[k], prefetch.take(k));
+}
+
+void qvScreenSaver::addShape(LPCWSTR path, int index) { addShape(path, index, DecodedPicture{}); }
+
+void qvScreenSaver::addShape(LPCWSTR path, int index, DecodedPicture&& decoded) {
   float vx = startRate(qvRand());
   float vy = startRate(qvRand());
   double magnitude = qvRand() * (1.0 / 32767) * 0.005 + 0.001;
@@ -115,7 +183,7 @@ void qvScreenSaver::addShape(LPCWSTR path, int index) {
   std::unique_ptr<qvShape> shape;
   bool loaded;
   {
-    PBitmap image(path);
+    PBitmap image(path, std::move(decoded));
     diagnosePictureLoad(firstImageId + index, path, image.report);
     loaded = image.handle != nullptr;
     shape.reset(d3dPresenter ? newD3DShape(image, vx, vy, vscale, index) : new qvShape(image, vx, vy, vscale, index));

@@ -4,6 +4,10 @@
 
 #include "host/PPtrArray.h"
 #include "host/PScreenSaver.h"
+#include "imaging/PBitmap.h"
+
+#include <string>
+#include <vector>
 
 class PBitmap;
 class PDDraw;
@@ -29,7 +33,16 @@ class qvScreenSaver : public PScreenSaver {
   // Makes the screen-sized GDI back buffer unless it exists.
   bool createBackBuffer();
   // Creates one sprite from an image file and appends it when it can be used.
+  // One sprite of the image file, drawn at index among the others.
   void addShape(LPCWSTR path, int index);
+  // The same from what was decoded ahead (decoded.decoded false: nothing was).
+  void addShape(LPCWSTR path, int index, DecodedPicture&& decoded);
+  // A sprite for each file in order; the photos among them are decoded ahead on other threads.
+  void addShapes(std::vector<std::basic_string<WCHAR>> files, const std::vector<int>& indices);
+  // Without a definitions file (definitions: the path that was looked for, or null when "File"
+  // is empty), up to twenty pictures of the base folder itself (folderPictures.cpp).
+  void loadFolderPictures(LPWSTR base, LPCWSTR definitions);
+  static bool isMissingFile(LPCWSTR path);
 
   // DirectDraw (ddrawBackend.cpp): the attempt of graphic mode 1, the surfaces or the fall back
   // to GDI, the composer, and the release of the trio where set: primary, back, object at the

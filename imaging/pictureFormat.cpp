@@ -46,6 +46,26 @@ bool isPng(const unsigned char* d, std::size_t n) { return startsWith(d, n, "\x8
 bool isTiff(const unsigned char* d, std::size_t n) {
   return startsWith(d, n, "II*\0", 4) || startsWith(d, n, "MM\0*", 4);
 }
+bool isWebp(const unsigned char* d, std::size_t n) {
+  return startsWith(d, n, "RIFF", 4) && n >= 12 && std::memcmp(d + 8, "WEBP", 4) == 0;
+}
+// A leading "ftyp" box whose major brand, or a compatible brand within the bytes given, is one
+// of HEIF's or AVIF's.
+bool isHeif(const unsigned char* d, std::size_t n) {
+  if (n < 12 || std::memcmp(d + 4, "ftyp", 4) != 0) return false;
+  static const char brands[][5] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif", "avis"};
+  auto known = [&](const unsigned char* brand) {
+    for (const char* b : brands)
+      if (std::memcmp(brand, b, 4) == 0) return true;
+    return false;
+  };
+  const std::uint32_t boxSize = be32(d);
+  const std::size_t end = boxSize >= 16 && boxSize < n ? boxSize : n;
+  if (known(d + 8)) return true;
+  for (std::size_t at = 16; at + 4 <= end; at += 4)
+    if (known(d + at)) return true;
+  return false;
+}
 
 bool bmpSize(const unsigned char* d, std::size_t n, std::int64_t& w, std::int64_t& h) {
   if (n < 14 + 12) return false;
@@ -177,6 +197,14 @@ PictureRoute pictureRoute(const unsigned char* data, std::size_t size) {
   return PictureRoute::imagingComponent;
 }
 
+bool isPictureFile(const unsigned char* data, std::size_t size) {
+  // Each signature by itself, not through the routing, which may move a format between routes.
+  return isBmp(data, size) || isIconOrCursor(data, size) || isGif(data, size) || isJpeg(data, size) ||
+         isPng(data, size) || isTiff(data, size) || isPlaceableMetafile(data, size) ||
+         isWindowsMetafile(data, size) || isEnhancedMetafile(data, size) || isWebp(data, size) ||
+         isHeif(data, size);
+}
+
 bool acceptablePictureSize(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
          width * height <= kMaxPicturePixels;
@@ -191,11 +219,8 @@ LPCWSTR pictureFormatName(const unsigned char* data, std::size_t size) {
   if (isIconOrCursor(data, size)) return data[2] == 2 ? TEXT("CUR") : TEXT("ICO");
   if (isPlaceableMetafile(data, size) || isWindowsMetafile(data, size)) return TEXT("WMF");
   if (isEnhancedMetafile(data, size)) return TEXT("EMF");
-  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return TEXT("WebP");
-  if (size >= 12 && std::memcmp(data + 4, "ftyp", 4) == 0) {
-    if (std::memcmp(data + 8, "avi", 3) == 0) return TEXT("AVIF");
-    return TEXT("HEIF");
-  }
+  if (isWebp(data, size)) return TEXT("WebP");
+  if (isHeif(data, size)) return std::memcmp(data + 8, "avi", 3) == 0 ? TEXT("AVIF") : TEXT("HEIF");
   return TEXT("unknown");
 }
 

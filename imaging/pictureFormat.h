@@ -16,6 +16,11 @@ namespace pbitmap {
 enum class PictureRoute { olePicture, imagingComponent };
 PictureRoute pictureRoute(const unsigned char* data, std::size_t size);
 
+// Whether the bytes begin like a file that one of the loaders reads: BMP, ICO, CUR, GIF, JPEG,
+// PNG, TIFF, placeable and standard WMF, EMF, WebP, and HEIF or AVIF (an ISO-BMFF "ftyp" box
+// with one of their brands). By signature only: the extension is never looked at.
+bool isPictureFile(const unsigned char* data, std::size_t size);
+
 // The most pixels a picture may have, on every route, whatever its shape: a bound on the
 // memory that decoding it takes before it is fitted to the screen.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 26;

@@ -1,68 +1,11 @@
 // Start-up from the settings, content loading, the tick and the GDI frame composer, on a plain
 // window of the test's own.
-#include "host/qvScreenSaver.h"
+#include "startup_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include "bmp_fixture.h"
 #include "files/paths.h"
 #include "host/background.h"
-#include "settings/regSettings.h"
-#include "settings/settings_testing.h"
-#include "sprites/PShape.h"
-#include "sprites/screen.h"
-#include "support/temp_folder.h"
 
 namespace {
-
-constexpr std::uint32_t key = 0xFF00FF;  // the image's top-left pixel: transparent
-constexpr std::uint32_t red = 0xE01010;
-
-std::string keyedImage(int width, int height) {
-  return bmpFile(width, height, [](int x, int y) { return (x == 0 && y == 0) ? key : red; });
-}
-
-PShape* shapeAt(const qvScreenSaver& saver, std::uint32_t i) { return reinterpret_cast<PShape*>(saver.shapes.data[i]); }
-
-class Startup : public testing::Test {
- protected:
-  void SetUp() override {
-    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
-    resetSettingsCachesForTesting();
-    screenWidth = 320;
-    screenHeight = 240;
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = TEXT("qvHostTest");
-    RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
-    window = CreateWindowExW(0, TEXT("qvHostTest"), TEXT(""), WS_POPUP, 0, 0, 320, 240, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(nullptr, window);
-  }
-  void TearDown() override {
-    delete saver;
-    saver = nullptr;
-    DestroyWindow(window);
-    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
-  }
-
-  // Points "Path" at the folder and "File" at a definitions file written there.
-  void useDefinitions(const std::string& lines) {
-    folder.write(TEXT("defs.txt"), lines);
-    writeRegKeyStr(TEXT("Path"), folder.path().c_str());
-    writeRegKeyStr(TEXT("File"), TEXT("defs.txt"));
-  }
-  bool start(DWORD mode = 2) {
-    writeRegKeyDWORD(TEXT("GraphicMode"), mode);
-    saver = new qvScreenSaver(window, 1);
-    return saver->start();
-  }
-
-  TempFolder folder;
-  HWND window = nullptr;
-  qvScreenSaver* saver = nullptr;
-};
 
 TEST(StartRate, IsLopsidedAroundFourFifthsOfTheRange) {
   EXPECT_EQ(-2.2f, startRate(0));
@@ -133,7 +76,7 @@ TEST_F(Startup, AMissingImageStillGivesAnEmptySprite) {
 
 TEST_F(Startup, AFirstStartStoresPathAndFile) {
   saver = new qvScreenSaver(window, 1);
-  saver->start();  // the program's folder holds no definitions file: the start itself fails
+  saver->start();  // the program's folder holds no definitions file: its own pictures stand in
   WCHAR path[MAX_PATH] = {};
   readRegKeyStr(TEXT("Path"), path, false);
   WCHAR programFolder[MAX_PATH];
@@ -144,13 +87,19 @@ TEST_F(Startup, AFirstStartStoresPathAndFile) {
   EXPECT_EQ(WString(TEXT("qvScreenSaver.txt")), WString(file));
 }
 
-TEST_F(Startup, FailsWithoutDefinitions) {
+// A definitions file that exists is used as it is, even when it names nothing (without one the
+// folder's own pictures stand in: folder_pictures_test.cpp).
+TEST_F(Startup, FailsWithADefinitionsFileWithoutEntries) {
   struct Case {
     const char* why;
     const WCHAR* file;
   };
-  const Case cases[] = {{"empty File", TEXT("")}, {"missing file", TEXT("nothing.txt")}, {"no strings", TEXT("empty.txt")}};
-  folder.write(TEXT("empty.txt"), std::string("# a heading only\r\n"));
+  const Case cases[] = {{"no strings", TEXT("heading.txt")}, {"empty", TEXT("empty.txt")}, {"a folder", TEXT("sub")}};
+  folder.write(TEXT("heading.txt"), std::string("# a heading only\r\n"));
+  folder.write(TEXT("empty.txt"), std::string());
+  folder.write(TEXT("a.bmp"), keyedImage(4, 4));  // a picture that the folder rule would take
+  const WString sub = folder.file(TEXT("sub"));
+  CreateDirectoryW(sub.c_str(), nullptr);
   for (const Case& c : cases) {
     writeRegKeyStr(TEXT("Path"), folder.path().c_str());
     writeRegKeyStr(TEXT("File"), c.file);
@@ -158,6 +107,7 @@ TEST_F(Startup, FailsWithoutDefinitions) {
     EXPECT_FALSE(attempt.start()) << c.why;
     EXPECT_EQ(0u, attempt.shapes.count) << c.why;
   }
+  RemoveDirectoryW(sub.c_str());
   writeRegKeyStr(TEXT("Path"), TEXT(""));
   qvScreenSaver noFolder(window, 1);
   EXPECT_FALSE(noFolder.start());

@@ -31,7 +31,16 @@ std::vector<unsigned char> join(std::vector<unsigned char> a, const std::vector<
 
 std::vector<unsigned char> zeros(std::size_t n) { return std::vector<unsigned char>(n, 0); }
 
-TEST(PictureRoute, TheFormatsOfOleLoadPictureStayWithItAndEveryOtherGoesToTheCodecs) {
+// The first bytes of each kind of file the loaders tell apart: its route, and whether it is a
+// picture at all.
+struct SignatureCase {
+  const char* what;
+  std::vector<unsigned char> data;
+  PictureRoute route;
+  bool picture;
+};
+
+std::vector<SignatureCase> signatureCases() {
   std::vector<unsigned char> emf = zeros(44);
   emf[0] = 1;  // EMR_HEADER
   emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
@@ -44,34 +53,50 @@ TEST(PictureRoute, TheFormatsOfOleLoadPictureStayWithItAndEveryOtherGoesToTheCod
   // An uncompressed TGA starts like a cursor but its directory does not read as one.
   std::vector<unsigned char> tga = join(bytes({0, 0, 2, 0, 0, 0, 0, 0}), zeros(14));
   tga[6 + 3] = 7;
-  struct Case {
-    const char* what;
-    std::vector<unsigned char> data;
-    PictureRoute route;
+  // ISO-BMFF: box size, "ftyp", major brand, minor version, compatible brands.
+  auto ftyp = [](const std::string& major, const std::string& compatible) {
+    return join(bytes({0, 0, 0, int(16 + compatible.size())}), ascii("ftyp" + major + std::string(4, '\0') + compatible));
   };
-  const Case cases[] = {
-      {"BMP", join(ascii("BM"), zeros(30)), PictureRoute::olePicture},
-      {"ICO", icon, PictureRoute::olePicture},
-      {"CUR", cursor, PictureRoute::olePicture},
-      {"GIF87a", ascii("GIF87a\x10\0\x10\0"), PictureRoute::olePicture},
-      {"GIF89a", ascii("GIF89a\x10\0\x10\0"), PictureRoute::olePicture},
-      {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureRoute::imagingComponent},
-      {"placeable WMF", bytes({0xD7, 0xCD, 0xC6, 0x9A, 0, 0}), PictureRoute::olePicture},
-      {"standard WMF", wmf, PictureRoute::olePicture},
-      {"EMF", emf, PictureRoute::olePicture},
-      {"PNG", bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), PictureRoute::imagingComponent},
-      {"TIFF, little-endian", ascii(std::string("II*\0", 4)), PictureRoute::imagingComponent},
-      {"TIFF, big-endian", ascii(std::string("MM\0*", 4)), PictureRoute::imagingComponent},
-      {"WebP", ascii("RIFF\x10\0\0\0WEBPVP8 "), PictureRoute::imagingComponent},
-      {"HEIF", join(bytes({0, 0, 0, 0x18}), ascii("ftypheic")), PictureRoute::imagingComponent},
-      {"JPEG XR", bytes({0x49, 0x49, 0xBC, 0x01}), PictureRoute::imagingComponent},
-      {"TGA", tga, PictureRoute::imagingComponent},
-      {"text", ascii("not a picture"), PictureRoute::imagingComponent},
-      {"one byte", bytes({'B'}), PictureRoute::imagingComponent},
+  return {
+      {"BMP", join(ascii("BM"), zeros(30)), PictureRoute::olePicture, true},
+      {"ICO", icon, PictureRoute::olePicture, true},
+      {"CUR", cursor, PictureRoute::olePicture, true},
+      {"GIF87a", ascii("GIF87a\x10\0\x10\0"), PictureRoute::olePicture, true},
+      {"GIF89a", ascii("GIF89a\x10\0\x10\0"), PictureRoute::olePicture, true},
+      {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureRoute::imagingComponent, true},
+      {"placeable WMF", bytes({0xD7, 0xCD, 0xC6, 0x9A, 0, 0}), PictureRoute::olePicture, true},
+      {"standard WMF", wmf, PictureRoute::olePicture, true},
+      {"EMF", emf, PictureRoute::olePicture, true},
+      {"PNG", bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), PictureRoute::imagingComponent, true},
+      {"TIFF, little-endian", ascii(std::string("II*\0", 4)), PictureRoute::imagingComponent, true},
+      {"TIFF, big-endian", ascii(std::string("MM\0*", 4)), PictureRoute::imagingComponent, true},
+      {"WebP", ascii(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), PictureRoute::imagingComponent, true},
+      {"HEIF", join(bytes({0, 0, 0, 0x18}), ascii("ftypheic")), PictureRoute::imagingComponent, true},
+      {"HEIF, a brand among the compatible ones", ftyp("isom", "mif1heic"), PictureRoute::imagingComponent, true},
+      {"AVIF", ftyp("avif", "mif1miaf"), PictureRoute::imagingComponent, true},
+      {"AVIF sequence, compatible brand only", ftyp("msf1", "iso8avis"), PictureRoute::imagingComponent, true},
+      {"MP4 video", ftyp("isom", "iso2mp41"), PictureRoute::imagingComponent, false},
+      {"brand past the end of its box", join(ftyp("isom", ""), ascii("heic")), PictureRoute::imagingComponent, false},
+      {"WAV", ascii(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)), PictureRoute::imagingComponent, false},
+      {"JPEG XR", bytes({0x49, 0x49, 0xBC, 0x01}), PictureRoute::imagingComponent, false},
+      {"TGA", tga, PictureRoute::imagingComponent, false},
+      {"text", ascii("not a picture"), PictureRoute::imagingComponent, false},
+      {"one byte", bytes({'B'}), PictureRoute::imagingComponent, false},
+      {"nothing", {}, PictureRoute::imagingComponent, false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(PictureRoute, TheFormatsOfOleLoadPictureStayWithItAndEveryOtherGoesToTheCodecs) {
+  for (const SignatureCase& c : signatureCases()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.route, pbitmap::pictureRoute(c.data.data(), c.data.size()));
+  }
+}
+
+TEST(PictureFile, IsTheSignatureOfAFormatThatALoaderReads) {
+  for (const SignatureCase& c : signatureCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.picture, pbitmap::isPictureFile(c.data.data(), c.data.size()));
   }
 }
 

@@ -108,6 +108,21 @@ run_saver() {
   await_exit
 }
 
+# Runs the saver until the screen holds one colour that stays, then presses a key. With no sprite
+# a tick redraws nothing, so the background stays as first painted; black would mean that nothing
+# was painted at all. Sets shown ("still background", "black" or "none") and outcome.
+run_saver_still() {
+  "$saver" "$@" >"$work/saver.log" 2>&1 &
+  running=$!
+  shown=none
+  if await_look blank; then
+    local pixel
+    pixel=$(xwd -root -silent | convert xwd:- -format '%[pixel:p{0,0}]' info: 2>/dev/null)
+    [[ $pixel == "srgb(0,0,0)" || $pixel == black ]] && shown=black || shown="still background"
+  fi
+  run_saver_finish
+}
+
 # The peak memory of a saver run, in MiB, read while it runs.
 run_saver_peak() {
   "$saver" /s >"$work/saver.log" 2>&1 &
@@ -328,7 +343,9 @@ row "Path of 300 characters" "exit 0 at once" "$outcome"
 # DWORD is read from the first 4 bytes of a value of any type, and a text from the bytes of a
 # value of any type; modes other than 0, 1 and 2 move the sprites and draw nothing, so the
 # screen stays as the window was made: blank. A Path or File whose bytes name nothing that
-# exists ends the saver at once, as any missing definitions file does.
+# exists leaves no definitions file, so the folder's own pictures stand in: none for a folder
+# that is not there (the background only, as first painted), the samples for the samples'
+# folder.
 while IFS='|' read -r what line expected; do
   settings "value-$what" "\"Path\"=\"$images\"" '"File"="qvScreenSaver.txt"' "$line"
   run_saver 1.5 "${expected%%,*}" /s
@@ -342,11 +359,28 @@ GraphicMode -2^31|"GraphicMode"=dword:80000000|blank, exit 0
 Opacity 2^32 - 1 (mode 0)|"Opacity"=dword:ffffffff|sprites, exit 0
 Opacity -2^31 (mode 0: alpha is the low 8 bits, here 0)|"Opacity"=dword:80000000|background, exit 0
 Opacity 256 (mode 0: alpha 0 again)|"Opacity"=dword:00000100|background, exit 0
-Path as a DWORD (the text of its bytes names no folder)|"Path"=dword:00000001|none, exit 0 at once
 CASES
+settings value-path-dword "\"Path\"=dword:00000001"
+run_saver_still /s
+row "Path as a DWORD (the text of its bytes names no folder)" "still background, exit 0" "$shown, $outcome"
 settings file-binary "\"Path\"=\"$images\"" '"File"=hex:71,00,76,00' '"GraphicMode"=dword:00000002'
-run_saver 1.5 exit /s
-row "File as binary bytes (the text \"qv\", no such file)" "exit 0 at once" "$outcome"
+run_saver 1.5 sprites /s
+row "File as binary bytes (the text \"qv\", no such file: the folder's pictures)" "sprites, exit 0" "$shown, $outcome"
+
+# No definitions file: the pictures of the folder, whatever their names; nothing else in it.
+loose="$work/loose"
+mkdir -p "$loose/folder.png"
+cp "$samples/heart.png" "$loose/heart.data"
+printf 'not a picture' >"$loose/fake.jpg"
+settings loose "\"Path\"=\"$loose\"" '"GraphicMode"=dword:00000002'
+run_saver 1.5 sprites /s
+row "a folder of pictures without a definitions file" "sprites, exit 0" "$shown, $outcome"
+rm -f "$loose/heart.data"
+run_saver_still /s
+row "a folder without pictures or definitions file" "still background, exit 0" "$shown, $outcome"
+settings loose-missing "\"Path\"=\"$loose/missing\""
+run_saver_still /s
+row "a base folder that does not exist (mode 0)" "still background, exit 0" "$shown, $outcome"
 
 echo
 echo "$failures failing case(s)"

@@ -415,8 +415,22 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   return TRUE;
 }
 
-// Folders report FILE_ATTRIBUTE_DIRECTORY; files FILE_ATTRIBUTE_ARCHIVE, as a file written on
-// Windows has it, and FILE_ATTRIBUTE_READONLY when the owner may not write them.
+namespace qvwin::kernel {
+
+DWORD win32Attributes(const struct stat& st, std::string_view name) {
+  DWORD attributes;
+  if (S_ISDIR(st.st_mode))
+    attributes = FILE_ATTRIBUTE_DIRECTORY;
+  else if (S_ISREG(st.st_mode))
+    attributes = FILE_ATTRIBUTE_ARCHIVE | (isReadOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
+  else
+    attributes = FILE_ATTRIBUTE_DEVICE;  // holds no content that CreateFileW would read
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
+}  // namespace qvwin::kernel
+
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
   std::string path;
   if (!posixPathFor(lpFileName, path)) return INVALID_FILE_ATTRIBUTES;
@@ -425,6 +439,8 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     SetLastError(errorForPath(errno, path));
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  return FILE_ATTRIBUTE_ARCHIVE | (isReadOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
+  std::string_view name(path);
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  name.remove_prefix(name.rfind('/') + 1);
+  return win32Attributes(st, name);
 }

@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+
+struct stat;
 
 namespace qvwin::kernel {
 
@@ -34,6 +37,10 @@ DWORD errorFromErrno(int err);
 DWORD notFoundError(const std::string& posixPath);
 // errorFromErrno, refined with notFoundError for ENOENT and ENOTDIR.
 DWORD errorForPath(int err, const std::string& posixPath);
+
+// The Win32 attributes of a file described by st (stat, which follows links) whose last path
+// component is name: what GetFileAttributesW and the folder listing report.
+DWORD win32Attributes(const struct stat& st, std::string_view name);
 
 // A kernel object behind a HANDLE; the handle is the object's address. CloseHandle drops the
 // table's reference and the object goes when the last user lets go of it.

@@ -20,8 +20,10 @@
 #define TRUNCATE_EXISTING 5
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
@@ -54,7 +56,36 @@ BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
+// Folders: FILE_ATTRIBUTE_DIRECTORY. Regular files: FILE_ATTRIBUTE_ARCHIVE, as a file written
+// on Windows has it, with FILE_ATTRIBUTE_READONLY when the owner may not write. FIFOs, sockets
+// and devices: FILE_ATTRIBUTE_DEVICE. A name that starts with a dot (not "." or "..") adds
+// FILE_ATTRIBUTE_HIDDEN, the Linux convention for hidden files.
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
+
+// ---- Folder listing ------------------------------------------------------------------------
+
+typedef struct _WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;  // no creation time on Linux: the last write
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];  // no short names: always empty
+} WIN32_FIND_DATAW, *PWIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
+
+// The pattern is a folder and a last component in which "*" matches any run of characters and
+// "?" one character, without regard to case ("*.*" matches every name). Entries come in the
+// folder's own order, "." and ".." included except at the root, each with the attributes of
+// GetFileAttributesW and a symbolic link described by its target. Errors: ERROR_PATH_NOT_FOUND
+// when the folder does not exist, ERROR_FILE_NOT_FOUND when nothing matches (also for a pattern
+// that ends in a separator), ERROR_NO_MORE_FILES from FindNextFileW at the end.
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindClose(HANDLE hFindFile);
 
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
