@@ -126,7 +126,7 @@ TEST_F(FolderStartup, TakesThePicturesOfTheFolderBySignatureInNameOrder) {
   }
   EXPECT_DIAGNOSTIC(text, "no definitions file");
   EXPECT_DIAGNOSTIC(text, "7 files listed, 7 probed, 5 pictures taken");
-  EXPECT_DIAGNOSTIC(text, "Picture 3: " + toUtf8(folder.path()) + "\\heart.dat");
+  EXPECT_DIAGNOSTIC(text, "image 44 \"" + toUtf8(folder.path()) + "\\heart.dat\": loaded, PNG");
 }
 
 TEST_F(FolderStartup, AnEmptyFileSettingAlsoTakesTheFolder) {
