@@ -5,9 +5,9 @@
 
 namespace {
 
-// Beyond a few workers the decoders compete for memory bandwidth and the memory held ahead
-// grows; the thread making the sprites decodes too.
-constexpr unsigned kMaxWorkers = 3;
+// Each picture in hand takes some 20 MB on its way to the screen's size: a few workers keep
+// the start-up within memory a small machine has, and more would compete for its bandwidth.
+constexpr unsigned kMaxWorkers = 2;
 
 DecodedPicture decodeFile(const std::basic_string<WCHAR>& file, SIZE bound) {
   DecodedPicture picture;
@@ -21,7 +21,7 @@ PicturePrefetch::PicturePrefetch(std::vector<std::basic_string<WCHAR>> files, SI
   items_.resize(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) items_[i].file = std::move(files[i]);
   const unsigned processors = std::thread::hardware_concurrency();
-  const unsigned workers = processors > 1 ? std::min(kMaxWorkers, processors - 1) : 0;
+  const unsigned workers = processors > 1 ? std::min(kMaxWorkers, processors) : 0;
   if (items_.size() < 2 || workers == 0) return;
   ahead_ = workers + 1;
   for (unsigned i = 0; i < workers; ++i) {
@@ -69,14 +69,22 @@ void PicturePrefetch::work() {
 DecodedPicture PicturePrefetch::take(std::size_t i) {
   if (i >= items_.size()) return DecodedPicture{};
   std::unique_lock<std::mutex> lock(mutex_);
-  taken_ = std::max(taken_, i + 1);
-  changed_.notify_all();  // one more file within the workers' reach
   Item& item = items_[i];
-  if (item.state == State::waiting) {
+  DecodedPicture picture;
+  // Without workers the caller decodes; with them it waits, so that no more pictures are in
+  // hand at once than there are workers. File i stays within their reach until it is taken.
+  if (item.state == State::waiting && workers_.empty()) {
     item.state = State::decoding;
     lock.unlock();
-    return decodeFile(item.file, bound_);
+    picture = decodeFile(item.file, bound_);
+    lock.lock();
+  } else {
+    changed_.wait(lock, [&] { return item.state == State::done; });
+    picture = std::move(item.picture);
   }
-  changed_.wait(lock, [&] { return item.state == State::done; });
-  return std::move(item.picture);
+  item.state = State::done;
+  taken_ = std::max(taken_, i + 1);
+  lock.unlock();
+  changed_.notify_all();  // one more file within the workers' reach
+  return picture;
 }

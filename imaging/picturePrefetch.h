@@ -25,8 +25,8 @@ class PicturePrefetch {
   PicturePrefetch(const PicturePrefetch&) = delete;
   PicturePrefetch& operator=(const PicturePrefetch&) = delete;
 
-  // File i's decoded picture, waiting for a worker that has it in hand; one nobody has started
-  // is decoded on the calling thread. Each i is taken once, in increasing order.
+  // File i's decoded picture, waiting for the worker that has it, or decoded on the calling
+  // thread when there are no workers. Each i is taken once, in increasing order.
   DecodedPicture take(std::size_t i);
 
  private:
@@ -43,7 +43,7 @@ class PicturePrefetch {
 
   SIZE bound_;
   std::vector<Item> items_;
-  std::size_t taken_ = 0;   // files taken so far
+  std::size_t taken_ = 0;   // files taken so far: the first one not taken is the next wanted
   std::size_t ahead_ = 0;   // files that may be decoded and not yet taken
   bool stopping_ = false;
   std::mutex mutex_;

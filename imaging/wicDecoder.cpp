@@ -73,27 +73,37 @@ int frameOrientation(IWICBitmapFrameDecode* frame) {
   return 1;
 }
 
-// Rows of a native pixel format widened to 32-bit BGRA; false for a format not handled here.
-bool widen(const std::vector<BYTE>& rows, UINT stride, const WICPixelFormatGUID& format, fitting::Pixels& out) {
+// The bytes of each pixel of a native format of the codec's scaling: 3 (24bppBGR), 1 (8bppGray),
+// 4 (32bppBGR, 32bppBGRA), 0 for one not handled here.
+UINT nativeBytes(const WICPixelFormatGUID& format) {
+  if (format == GUID_WICPixelFormat24bppBGR) return 3;
+  if (format == GUID_WICPixelFormat8bppGray) return 1;
+  if (format == GUID_WICPixelFormat32bppBGR || format == GUID_WICPixelFormat32bppBGRA) return 4;
+  return 0;
+}
+
+// Rows of a native format, written at the start of out's own buffer, widened there to 32-bit
+// BGRA: from the last pixel back, each read before its wider self is written over it, so that
+// no second buffer of the picture's size is needed.
+void widenInPlace(fitting::Pixels& out, UINT stride, const WICPixelFormatGUID& format) {
   const std::size_t w = std::size_t(out.width), h = std::size_t(out.height);
-  out.data.resize(w * h);
-  for (std::size_t y = 0; y < h; ++y) {
-    const BYTE* row = rows.data() + y * stride;
-    std::uint32_t* target = out.data.data() + y * w;
-    if (format == GUID_WICPixelFormat24bppBGR) {
-      for (std::size_t x = 0; x < w; ++x)
-        target[x] = kOpaque | std::uint32_t(row[3 * x + 2]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
-    } else if (format == GUID_WICPixelFormat8bppGray) {
-      for (std::size_t x = 0; x < w; ++x) target[x] = kOpaque | std::uint32_t(row[x]) * 0x010101u;
-    } else if (format == GUID_WICPixelFormat32bppBGR || format == GUID_WICPixelFormat32bppBGRA) {
-      std::memcpy(target, row, w * 4);
-      if (format == GUID_WICPixelFormat32bppBGR)
-        for (std::size_t x = 0; x < w; ++x) target[x] |= kOpaque;
-    } else {
-      return false;
+  auto* bytes = reinterpret_cast<BYTE*>(out.data.data());
+  const UINT size = nativeBytes(format);
+  for (std::size_t y = h; y-- > 0;) {
+    const BYTE* row = bytes + y * stride;
+    for (std::size_t x = w; x-- > 0;) {
+      const BYTE* p = row + x * size;
+      std::uint32_t pixel;
+      if (size == 3)
+        pixel = kOpaque | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+      else if (size == 1)
+        pixel = kOpaque | std::uint32_t(p[0]) * 0x010101u;
+      else
+        pixel = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                (format == GUID_WICPixelFormat32bppBGR ? kOpaque : std::uint32_t(p[3]) << 24);
+      out.data[y * w + x] = pixel;
     }
   }
-  return true;
 }
 
 // The frame decoded at a native size between target and its own, where the codec scales
@@ -113,16 +123,19 @@ bool decodeReduced(IWICBitmapFrameDecode* frame, SIZE stored, SIZE target, fitti
   // nothing over the plain decode.
   if (LONG(width) < target.cx || LONG(height) < target.cy || (LONG(width) >= stored.cx && LONG(height) >= stored.cy))
     return false;
-  const UINT bytes = format == GUID_WICPixelFormat8bppGray ? 1 : format == GUID_WICPixelFormat24bppBGR ? 3 : 4;
-  if (bytes == 4 && format != GUID_WICPixelFormat32bppBGR && format != GUID_WICPixelFormat32bppBGRA) return false;
-  const UINT stride = (width * bytes + 3) & ~3u;
-  std::vector<BYTE> rows(std::size_t(stride) * height);
-  if (FAILED(transform->CopyPixels(nullptr, width, height, &format, WICBitmapTransformRotate0, stride,
-                                   UINT(rows.size()), rows.data())))
-    return false;
+  const UINT bytes = nativeBytes(format);
+  if (bytes == 0) return false;
+  const UINT stride = (width * bytes + 3) & ~3u;  // at most width * 4: the rows fit the pixels' buffer
   out.width = LONG(width);
   out.height = LONG(height);
-  return widen(rows, stride, format, out);
+  out.data.assign(std::size_t(width) * height, 0);
+  if (FAILED(transform->CopyPixels(nullptr, width, height, &format, WICBitmapTransformRotate0, stride,
+                                   UINT(std::size_t(stride) * height), reinterpret_cast<BYTE*>(out.data.data())))) {
+    out = fitting::Pixels{};
+    return false;
+  }
+  widenInPlace(out, stride, format);
+  return true;
 }
 
 HRESULT decodeWhole(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, SIZE stored, fitting::Pixels& out) {
@@ -145,10 +158,9 @@ bool fail(PictureLoad& report, LPCWSTR why, HRESULT hr = S_OK) {
   return false;
 }
 
-}  // namespace
-
-bool decodePixelsWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report,
-                                      fitting::Pixels& pixels) {
+// The first frame decoded: its size and orientation in report, its pixels as the codec gives
+// them, at a reduced size where it can.
+bool decodeFrame(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report, fitting::Pixels& pixels) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 factory.outVoid());
@@ -176,6 +188,17 @@ bool decodePixelsWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, 
     if (FAILED(hr = decodeWhole(factory.get(), frame.get(), report.stored, pixels)))
       return fail(report, TEXT("the file is damaged or cut short"), hr);
   }
+  return true;
+}
+
+}  // namespace
+
+bool decodePixelsWithImagingComponent(const BYTE* data, DWORD size, SIZE bound, PictureLoad& report,
+                                      fitting::Pixels& pixels) {
+  // The codec's objects, and the decoded picture a frame may keep, go before the pixels are
+  // worked on.
+  if (!decodeFrame(data, size, bound, report, pixels)) return false;
+  const SIZE shown = fitting::fittedSize(fitting::orientedSize(report.stored, report.orientation), bound);
   keyTransparentPixels(pixels.data);
   fitting::orient(pixels, report.orientation);
   if (pixels.width != shown.cx || pixels.height != shown.cy) pixels = fitting::areaAverage(pixels, shown);
