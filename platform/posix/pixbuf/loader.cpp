@@ -47,19 +47,20 @@ void onAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
   for (gint r = std::max(0, y); r < y + height && std::size_t(r) < rows.size(); ++r) rows[std::size_t(r)] = true;
 }
 
-bool isGif(GdkPixbufLoader* loader) {
+// GIF frames may cover part of the picture, and the AVIF module (libavif's) reports no rows at
+// all; both refuse cut-short data themselves.
+bool rowsUntracked(GdkPixbufLoader* loader) {
   GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
   gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-  const bool gif = name && std::string(name) == "gif";
+  const bool untracked = name && (std::string(name) == "gif" || std::string(name) == "avif");
   g_free(name);
-  return gif;
+  return untracked;
 }
 
 // gdk-pixbuf accepts some cut-short pictures and leaves the missing rows blank: a picture is
-// taken only when every row was decoded. GIF frames may cover part of the picture; that
-// decoder refuses cut-short data itself.
+// taken only when every row was decoded.
 bool decodedWhole(GdkPixbufLoader* loader, const Progress& progress) {
-  if (isGif(loader)) return true;
+  if (rowsUntracked(loader)) return true;
   for (bool done : progress.rowsDrawn)
     if (!done) return false;
   return !progress.rowsDrawn.empty();
