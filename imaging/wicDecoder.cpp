@@ -5,8 +5,6 @@
 
 #ifdef _WIN32
 
-#include <wincodec.h>
-
 #include <vector>
 
 #include "imaging/pictureFormat.h"

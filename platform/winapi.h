@@ -23,19 +23,9 @@
 
 #ifndef __IWICBitmapSourceTransform_INTERFACE_DEFINED__
 #define __IWICBitmapSourceTransform_INTERFACE_DEFINED__
-// mingw-w64's wincodec.h has no declaration of the decoders' scaling interface: ours, from its
-// documentation (the identifier, and the methods in their documented order).
+// mingw-w64's wincodec.h has no declaration of the decoders' scaling interface: ours.
 static const IID IID_IWICBitmapSourceTransform = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
-struct IWICBitmapSourceTransform : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* prc, UINT uiWidth, UINT uiHeight,
-                                               WICPixelFormatGUID* pguidDstFormat,
-                                               WICBitmapTransformOptions dstTransform, UINT nStride,
-                                               UINT cbBufferSize, BYTE* pbBuffer) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* puiWidth, UINT* puiHeight) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* pguidDstFormat) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions dstTransform,
-                                                         BOOL* pfIsSupported) = 0;
-};
+#include "posix/include/qvwin/sourcetransform.h"
 #endif
 
 #else
