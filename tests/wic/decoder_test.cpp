@@ -175,6 +175,7 @@ TEST(Decoder, DamagedPicturesGiveAnErrorNeverBlankRows) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.bytes.empty());
     const Bgra decoded = decodeBgra(c.bytes);
+    std::printf("%s: %s\n", c.what, hresultText(decoded.result).c_str());
     EXPECT_TRUE(FAILED(decoded.result)) << hresultText(decoded.result);
   }
 }
