@@ -9,7 +9,6 @@
 
 #include "imaging/fitting.h"
 #include "imaging/pictureFormat.h"
-#include "imaging/wicTransform.h"
 
 namespace pbitmap {
 

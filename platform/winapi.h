@@ -21,6 +21,13 @@
 #include <wincodec.h>  // the Windows Imaging Component
 #include <stdlib.h>  // _wsplitpath
 
+#ifndef __IWICBitmapSourceTransform_INTERFACE_DEFINED__
+#define __IWICBitmapSourceTransform_INTERFACE_DEFINED__
+// mingw-w64's wincodec.h has no declaration of the decoders' scaling interface: ours.
+static const IID IID_IWICBitmapSourceTransform = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
+#include "posix/include/qvwin/sourcetransform.h"
+#endif
+
 #else
 
 #include "posix/include/qvwin/base.h"

@@ -14,29 +14,9 @@
 
 #include "files/PFile.h"
 #include "ole/canvas.h"
-
-#ifdef _WIN32
-#include <psapi.h>
-#endif
+#include "support/memory.h"
 
 namespace {
-
-// The peak memory of the process so far in MB: its private bytes on Windows, its resident set
-// (VmHWM) on Linux; -1 where it cannot be read.
-double peakMegabytes() {
-#ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
-  return double(counters.PeakPagefileUsage) / (1024 * 1024);
-#else
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;  // in kB
-  return -1;
-#endif
-}
 
 TEST(PictureBomb, APngAndATiffOf20000SquaredAreRefusedInLittleMemory) {
   for (const WCHAR* name : {TEXT("bomb-20000.png"), TEXT("bomb-20000.tif")}) {

@@ -47,19 +47,20 @@ void onAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
   for (gint r = std::max(0, y); r < y + height && std::size_t(r) < rows.size(); ++r) rows[std::size_t(r)] = true;
 }
 
-bool isGif(GdkPixbufLoader* loader) {
+// GIF frames may cover part of the picture, and the AVIF module (libavif's) reports no rows at
+// all; both refuse cut-short data themselves.
+bool rowsUntracked(GdkPixbufLoader* loader) {
   GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
   gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-  const bool gif = name && std::string(name) == "gif";
+  const bool untracked = name && (std::string(name) == "gif" || std::string(name) == "avif");
   g_free(name);
-  return gif;
+  return untracked;
 }
 
 // gdk-pixbuf accepts some cut-short pictures and leaves the missing rows blank: a picture is
-// taken only when every row was decoded. GIF frames may cover part of the picture; that
-// decoder refuses cut-short data itself.
+// taken only when every row was decoded.
 bool decodedWhole(GdkPixbufLoader* loader, const Progress& progress) {
-  if (isGif(loader)) return true;
+  if (rowsUntracked(loader)) return true;
   for (bool done : progress.rowsDrawn)
     if (!done) return false;
   return !progress.rowsDrawn.empty();
@@ -88,6 +89,21 @@ void onProbeSize(GdkPixbufLoader* loader, gint width, gint height, gpointer data
   gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
+// Feeds the data in pieces while `more()` holds, then closes the loader, as must be done in any
+// case; false when the loader refused a piece or the picture at its close.
+template <typename More>
+bool feedAndClose(GdkPixbufLoader* loader, const unsigned char* data, std::size_t size, More more) {
+  GError* error = nullptr;
+  bool fed = true;
+  for (std::size_t at = 0; at < size && fed && more(); at += kPiece)
+    fed = gdk_pixbuf_loader_write(loader, data + at, std::min(kPiece, size - at), &error);
+  if (error) g_clear_error(&error);
+  // Closing reports a truncated or corrupt picture.
+  const bool closed = gdk_pixbuf_loader_close(loader, &error);
+  if (error) g_clear_error(&error);
+  return fed && closed;
+}
+
 }  // namespace
 
 void Unref::operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
@@ -101,16 +117,9 @@ Outcome load(const unsigned char* data, std::size_t size, const Request& request
   progress.request = &request;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &progress);
   g_signal_connect(loader, "area-updated", G_CALLBACK(onAreaUpdated), &progress);
-  GError* error = nullptr;
-  bool fed = true;
-  for (std::size_t at = 0; at < size && fed && !progress.tooLarge; at += kPiece)
-    fed = gdk_pixbuf_loader_write(loader, data + at, std::min(kPiece, size - at), &error);
-  if (error) g_clear_error(&error);
-  // Closing reports a truncated or corrupt picture; it must be called in any case.
-  const bool closed = gdk_pixbuf_loader_close(loader, &error);
-  if (error) g_clear_error(&error);
+  const bool whole = feedAndClose(loader, data, size, [&] { return !progress.tooLarge; });
   Outcome outcome = progress.tooLarge ? Outcome::tooLarge : Outcome::failed;
-  if (fed && closed && !progress.tooLarge && decodedWhole(loader, progress)) {
+  if (whole && !progress.tooLarge && decodedWhole(loader, progress)) {
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
         gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
@@ -130,14 +139,9 @@ bool probeSize(const unsigned char* data, std::size_t size, const char* name, in
   if (!loader) return false;
   Probe probe;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onProbeSize), &probe);
-  GError* error = nullptr;
-  bool fed = true;
-  for (std::size_t at = 0; at < size && fed && !probe.told; at += kPiece)
-    fed = gdk_pixbuf_loader_write(loader, data + at, std::min(kPiece, size - at), &error);
-  if (error) g_clear_error(&error);
-  // The modules that tell the size only once they have everything tell it here.
-  gdk_pixbuf_loader_close(loader, &error);
-  if (error) g_clear_error(&error);
+  // The modules that tell the size only once they have everything tell it at the close; the
+  // others fail there, having been stopped at the size.
+  feedAndClose(loader, data, size, [&] { return !probe.told; });
   g_object_unref(loader);
   if (!probe.told || probe.width <= 0 || probe.height <= 0) return false;
   width = probe.width;

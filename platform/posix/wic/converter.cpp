@@ -2,9 +2,9 @@
 // straight into the caller's buffer and widened or narrowed there, row by row.
 #include "converter.h"
 
+#include "com_object.h"
 #include "copy.h"
 
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -36,24 +36,9 @@ void opaqueRow(BYTE* row, int width) {
   for (int x = 0; x < width; ++x) row[4 * x + 3] = 0xFF;
 }
 
-class FormatConverter final : public IWICFormatConverter {
+class FormatConverter final
+    : public ComObject<IWICFormatConverter, &IID_IWICBitmapSource, &IID_IWICFormatConverter> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IWICBitmapSource && riid != IID_IWICFormatConverter)
-      return E_NOINTERFACE;
-    *ppvObject = static_cast<IWICFormatConverter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE GetSize(UINT* puiWidth, UINT* puiHeight) override {
     if (!source_) return WINCODEC_ERR_NOTINITIALIZED;
     return source_->GetSize(puiWidth, puiHeight);
@@ -135,7 +120,6 @@ class FormatConverter final : public IWICFormatConverter {
   IWICBitmapSource* source_ = nullptr;
   WICPixelFormatGUID sourceFormat_{};
   WICPixelFormatGUID target_{};
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -2,34 +2,19 @@
 // frame whose size comes from the header.
 #include "decoder.h"
 
+#include "com_object.h"
 #include "frame.h"
 #include "source.h"
 
-#include <atomic>
 #include <new>
 
 namespace qvwin::wic {
 
 namespace {
 
-class Decoder final : public IWICBitmapDecoder {
+class Decoder final : public ComObject<IWICBitmapDecoder, &IID_IWICBitmapDecoder> {
  public:
   explicit Decoder(const Format* format) : fixed_(format != nullptr), format_(format ? *format : Format::jpeg) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IWICBitmapDecoder) return E_NOINTERFACE;
-    *ppvObject = static_cast<IWICBitmapDecoder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE QueryCapability(IStream*, DWORD*) override { return E_NOTIMPL; }
   // The bytes from the stream's position to its end. WINCODEC_ERR_COMPONENTNOTFOUND when no
@@ -98,14 +83,11 @@ class Decoder final : public IWICBitmapDecoder {
   }
 
  private:
-  ~Decoder() = default;
-
   const bool fixed_;
   Format format_;
   SharedSource source_;
   HRESULT headerResult_ = S_FALSE;  // not read yet
   Header header_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

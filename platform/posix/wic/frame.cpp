@@ -2,13 +2,13 @@
 // and kept; JPEG frames also decode at 1/2, 1/4 and 1/8 through libjpeg's scaling.
 #include "frame.h"
 
+#include "com_object.h"
 #include "copy.h"
 
 #include "../pixbuf/pixbuf.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <atomic>
 #include <new>
 
 namespace qvwin::wic {
@@ -32,29 +32,23 @@ void copyRows(const guchar* source, int sourceStride, BYTE* target, UINT targetS
   }
 }
 
-class Frame final : public IWICBitmapFrameDecode, public IWICBitmapSourceTransform {
+using FrameObject = ComObject<IWICBitmapFrameDecode, &IID_IWICBitmapSource, &IID_IWICBitmapFrameDecode>;
+
+class Frame final : public FrameObject, public IWICBitmapSourceTransform {
  public:
   Frame(SharedSource source, Format format, const Header& header)
       : source_(std::move(source)), format_(format), header_(header) {}
 
+  // JPEG frames also answer to the transform.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWICBitmapSource || riid == IID_IWICBitmapFrameDecode)
-      *ppvObject = static_cast<IWICBitmapFrameDecode*>(this);
-    else if (riid == IID_IWICBitmapSourceTransform && format_ == Format::jpeg)
-      *ppvObject = static_cast<IWICBitmapSourceTransform*>(this);
-    else
-      return E_NOINTERFACE;
+    if (!ppvObject || riid != IID_IWICBitmapSourceTransform || format_ != Format::jpeg)
+      return FrameObject::QueryInterface(riid, ppvObject);
+    *ppvObject = static_cast<IWICBitmapSourceTransform*>(this);
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return FrameObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return FrameObject::Release(); }
 
   // ---- IWICBitmapSource
 
@@ -133,8 +127,6 @@ class Frame final : public IWICBitmapFrameDecode, public IWICBitmapSourceTransfo
   }
 
  private:
-  ~Frame() = default;
-
   const GUID& nativeFormat() const {
     return header_.alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
   }
@@ -204,7 +196,6 @@ class Frame final : public IWICBitmapFrameDecode, public IWICBitmapSourceTransfo
   int decodedScale_ = 0;  // none yet
   HRESULT decodeResult_ = S_OK;
   pixbuf::Pixbuf pixels_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The metadata query reader of a frame: the EXIF orientation, read from the file's bytes.
+#include "com_object.h"
 #include "exif.h"
 #include "frame.h"
 
-#include <atomic>
 #include <new>
 
 namespace qvwin::wic {
@@ -19,7 +19,7 @@ bool sameName(LPCWSTR a, const char* b) {
   return *a == 0 && *b == 0;
 }
 
-class QueryReader final : public IWICMetadataQueryReader {
+class QueryReader final : public ComObject<IWICMetadataQueryReader, &IID_IWICMetadataQueryReader> {
  public:
   QueryReader(SharedSource source, Format format) : source_(std::move(source)), format_(format) {
     // Read once, when the reader is made: a bounded walk of the headers, no pixels.
@@ -31,21 +31,6 @@ class QueryReader final : public IWICMetadataQueryReader {
     } else if (format_ == Format::tiff) {
       hasOrientation_ = tiffShort(source_->data, source_->size, kTagOrientation, orientation_);
     }
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IWICMetadataQueryReader) return E_NOINTERFACE;
-    *ppvObject = static_cast<IWICMetadataQueryReader*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE GetContainerFormat(GUID* pguidContainerFormat) override {
@@ -82,13 +67,10 @@ class QueryReader final : public IWICMetadataQueryReader {
   }
 
  private:
-  ~QueryReader() = default;
-
   const SharedSource source_;
   const Format format_;
   bool hasOrientation_ = false;
   std::uint16_t orientation_ = 0;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

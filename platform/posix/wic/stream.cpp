@@ -2,8 +2,9 @@
 // it instead of their copying them.
 #include "source.h"
 
+#include "com_object.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -18,26 +19,19 @@ struct MemoryView : public IUnknown {
   virtual void bytes(const unsigned char** data, std::size_t* size, std::size_t* position) = 0;
 };
 
-class MemoryStream final : public IWICStream, public MemoryView {
+using StreamObject = ComObject<IWICStream, &IID_ISequentialStream, &IID_IStream, &IID_IWICStream>;
+
+class MemoryStream final : public StreamObject, public MemoryView {
  public:
+  // Once initialised, the stream also answers to the view of its memory.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream || riid == IID_IWICStream)
-      *ppvObject = static_cast<IWICStream*>(this);
-    else if (riid == IID_QvMemoryView && data_)
-      *ppvObject = static_cast<MemoryView*>(this);
-    else
-      return E_NOINTERFACE;
+    if (!ppvObject || riid != IID_QvMemoryView || !data_) return StreamObject::QueryInterface(riid, ppvObject);
+    *ppvObject = static_cast<MemoryView*>(this);
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return StreamObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return StreamObject::Release(); }
 
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
@@ -65,20 +59,9 @@ class MemoryStream final : public IWICStream, public MemoryView {
   }
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override {
     if (!data_) return WINCODEC_ERR_NOTINITIALIZED;
-    LONGLONG base;
-    switch (dwOrigin) {
-      case STREAM_SEEK_SET:
-        base = 0;
-        break;
-      case STREAM_SEEK_CUR:
-        base = LONGLONG(position_);
-        break;
-      case STREAM_SEEK_END:
-        base = LONGLONG(size_);
-        break;
-      default:
-        return STG_E_INVALIDFUNCTION;
-    }
+    if (dwOrigin > STREAM_SEEK_END) return STG_E_INVALIDFUNCTION;
+    const LONGLONG origins[] = {0, LONGLONG(position_), LONGLONG(size_)};  // SET, CUR, END
+    const LONGLONG base = origins[dwOrigin];
     const LONGLONG move = dlibMove.QuadPart;
     // The position stays inside the block (base and size are far below the limits of LONGLONG).
     if (move < -base || move > LONGLONG(size_) - base) return E_INVALIDARG;
@@ -130,12 +113,9 @@ class MemoryStream final : public IWICStream, public MemoryView {
   }
 
  private:
-  ~MemoryStream() = default;
-
   unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t position_ = 0;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -304,24 +304,7 @@ struct IWICBitmapDecoder : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetFrame(UINT index, IWICBitmapFrameDecode** ppIBitmapFrame) = 0;
 };
 
-// JPEG frames decode at 1/1, 1/2, 1/4 and 1/8 of their size, scaled in libjpeg's DCT: the native
-// sizes are ceil(width / s) x ceil(height / s).
-// GetClosestSize: the smallest native size at least as large as asked in both directions; the
-// full size when none is (a request larger than the picture).
-// GetClosestPixelFormat: always 24bppBGR. DoesSupportTransform: only WICBitmapTransformRotate0.
-// CopyPixels: uiWidth x uiHeight must be a native size and the format 24bppBGR (E_INVALIDARG
-// otherwise, WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT for another format); prc, in the scaled
-// picture, as for IWICBitmapSource::CopyPixels. The frame keeps the last size it decoded.
-struct IWICBitmapSourceTransform : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* prc, UINT uiWidth, UINT uiHeight,
-                                               WICPixelFormatGUID* pguidDstFormat,
-                                               WICBitmapTransformOptions dstTransform, UINT nStride,
-                                               UINT cbBufferSize, BYTE* pbBuffer) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* puiWidth, UINT* puiHeight) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* pguidDstFormat) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions dstTransform,
-                                                         BOOL* pfIsSupported) = 0;
-};
+#include "sourcetransform.h"
 
 // Converts 24bppBGR, 32bppBGR and 32bppBGRA sources to any of those three; alpha is dropped,
 // or made opaque (255), never blended. Before Initialize the source methods answer
