@@ -2,6 +2,7 @@
 // DirectDraw, the sprites it makes, the frame composer with its depth sort, and the release.
 #include "host/qvScreenSaver.h"
 
+#include "host/backendLines.h"
 #include "imaging/PBitmap.h"
 #include "present/PD3DPresenter.h"
 #include "settings/regSettings.h"
@@ -27,7 +28,7 @@ void abandonDirect3D(qvScreenSaver& saver) {
   }
   saver.releaseDirect3D();
   saver.drawFrame = &qvScreenSaver::paintGdi;
-  saver.createBackBuffer();  // the next tick invalidates the window: no presenter any more
+  tellGdi(saver.createBackBuffer());  // the next tick invalidates the window: no presenter any more
 }
 
 }  // namespace
@@ -36,9 +37,14 @@ void qvScreenSaver::startDirect3D() {
   try {
     d3dPresenter = new PD3DPresenter(hwnd);
     drawFrame = &qvScreenSaver::paintD3D;
+    tellBackEnd(TEXT("Direct3D 9"));
   } catch (...) {
+    tellCaughtFailure(TEXT("Direct3D 9"), false, TEXT("DirectDraw"));
     // Only a full-screen run stores the fall back: every preview tries the stored mode again.
-    if (coversScreen) writeRegKeyDWORD(TEXT("GraphicMode"), 1);
+    if (coversScreen) {
+      writeRegKeyDWORD(TEXT("GraphicMode"), 1);
+      tellStoredMode(1);
+    }
     releaseDirect3D();
     startDirectDraw();
   }
@@ -81,6 +87,7 @@ void qvScreenSaver::paintD3D(HDC) {
   } catch (...) {
     // Nothing in a frame reports failure by throwing, so a throw means that Direct3D cannot be
     // trusted for the rest of the run.
+    tellCaughtFailure(TEXT("Direct3D 9"), true, TEXT("GDI"));
     abandonDirect3D(*this);
   }
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "diagnostics/diagnostics.h"
 #include "files/paths.h"
 #include "host/background.h"
+#include "host/backendLines.h"
 #include "imaging/PBitmap.h"
 #include "settings/regSettings.h"
 #include "sprites/motionLaws.h"
@@ -72,16 +74,20 @@ bool qvScreenSaver::start() {
       break;
     case 2:
       drawFrame = &qvScreenSaver::paintGdi;
-      createBackBuffer();
+      tellGdi(createBackBuffer());
       break;
     default:  // no composer: the sprites move and nothing is drawn
+      diagnostic(TEXT("graphics: none (GraphicMode %u)"), unsigned(mode));
       break;
   }
 
   WCHAR base[MAX_PATH];
   getModuleFolder(MAX_PATH, base);
   readRegKeyStr(TEXT("Path"), base, true);
-  if (base[0] == 0) return false;
+  if (base[0] == 0) {
+    diagnostic(TEXT("definitions: no base folder (\"Path\" is empty); the saver ends"));
+    return false;
+  }
 
   setOfString table(nullptr);
   WCHAR file[MAX_PATH];
@@ -92,14 +98,27 @@ bool qvScreenSaver::start() {
     lstrcpynW(definitions, base, MAX_PATH);
     if (joinPath(definitions, file) >= 0) table.addFromFile(definitions);
   }
-  if (!table.moveFirst()) return false;
+  if (!table.moveFirst()) {
+    diagnostic(TEXT("definitions: no entries read from \"%s\" in \"%s\"; the saver ends"), file, base);
+    return false;
+  }
 
   const int baseLength = lstrlenW(base);
+  bool toldReserved = false;
   for (int i = 0; i < maxSprites; ++i) {
     LPCWSTR name = table.getString(firstImageId + i);
     if (!name) break;
     // A name too long to join is skipped; the next entry keeps its own index.
-    if (joinPath(base, name) >= 0) addShape(base, i);
+    if (joinPath(base, name) < 0) {
+      diagnostic(TEXT("image %d (%s): passed over (longer than %d characters in the base folder)"), firstImageId + i,
+                 name, MAX_PATH - 1);
+    } else if (isReservedFileName(base, !toldReserved)) {
+      // Never opened: a device could block the start. One message box per start is enough.
+      toldReserved = true;
+      diagnostic(TEXT("image %d (%s): passed over (the name is reserved for a device)"), firstImageId + i, base);
+    } else {
+      addShape(base, i);
+    }
     base[baseLength] = 0;
   }
   return true;
