@@ -17,17 +17,6 @@ source "$here/../../tools/xvfb.sh"
 own_xvfb=
 qv_cleanup_extra() { [[ -n "$own_xvfb" ]] && kill "$own_xvfb" 2>/dev/null; }
 
-store_mode() {
-  if [[ $mode == linux ]]; then
-    mkdir -p "$(dirname "$reg")"
-    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:%08x\n' \
-      "$key" "$1" >"$reg"
-  else
-    "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-    qv_wine_reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d "$1" /f || fail "reg add"
-  fi
-}
-
 # The diagnostic lines of the last run, one a line: stderr on Linux; under Wine the text of
 # each OutputDebugStringA line of its debug output (OutputDebugStringW goes through it), with
 # the escaped end of line taken off.
@@ -60,7 +49,7 @@ end_run() {
 # stored afterwards.
 run_case() {
   local name=$1 graphic=$2 switches=$3 setting=$4 expected=$5 after=$6
-  store_mode "$graphic"
+  qv_store_settings GraphicMode=dword:"$graphic" || fail "$name: reg add"
   local -a args
   read -r -a args <<<"$switches"
   if [[ $mode == linux ]]; then

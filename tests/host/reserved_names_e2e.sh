@@ -16,17 +16,9 @@ images=$work/images
 mkdir -p "$images"
 cp "$samples/ball.bmp" "$samples/moon.jpg" "$images/"
 printf '41,con.bmp\r\n42,ball.bmp\r\n43,COM1.png\r\n44,prn\r\n45,moon.jpg\r\n46,lpt2.gif\r\n' >"$images/defs.txt"
-if [[ $mode == linux ]]; then
-  mkdir -p "$(dirname "$reg")"
-  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"Path"="%s"\n"File"="defs.txt"\n"GraphicMode"=dword:00000002\n' \
-    "$key" "$images" >"$reg"
-else
-  "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-  folder=$("$wine" winepath -w "$images" 2>/dev/null | tr -d '\r')
-  qv_wine_reg add "HKCU\\$key" /v Path /d "$folder" /f || fail "reg add Path"
-  qv_wine_reg add "HKCU\\$key" /v File /d defs.txt /f || fail "reg add File"
-  qv_wine_reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 2 /f || fail "reg add GraphicMode"
-fi
+folder=$images
+[[ $mode == wine ]] && folder=$("$wine" winepath -w "$images" 2>/dev/null | tr -d '\r')
+qv_store_settings Path="$folder" File=defs.txt GraphicMode=dword:2 || fail "reg add"
 
 # The lines of the run: stderr on Linux, the text of the debug output's lines under Wine.
 lines() {
