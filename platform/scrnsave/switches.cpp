@@ -24,10 +24,9 @@ const Switch kSwitches[] = {
     {{"-fps", "--fps"}, nullptr, SwitchAction::flag, &CommandLine::showFrameRate,
      "show the frame rate over the frames (with any of the above)", SettingsRole::checkBox,
      "showfps", "Show frame rate"},
-    // Not a settings option: XScreenSaver keeps a hack's stderr only in its own log.
+    // No option of XScreenSaver's settings: it is for someone at a terminal.
     {{"-v", "--verbose"}, nullptr, SwitchAction::flag, &CommandLine::verbose,
-     "tell on stderr the back-end chosen, each fallback and why, each image passed over",
-     SettingsRole::none, nullptr, nullptr},
+     "tell on stderr the back-end, each fallback and why", SettingsRole::none, nullptr, nullptr},
     {{"-h", "--help"}, nullptr, SwitchAction::help, nullptr, "print this help and exit",
      SettingsRole::none, nullptr, nullptr},
     {{"--version", nullptr}, nullptr, SwitchAction::version, nullptr,
