@@ -26,7 +26,7 @@ void diagnostic(LPCWSTR format, ...) {
   int length = wvsprintfW(line, format, arguments);
   va_end(arguments);
   if (length < 0) return;
-  line[length] = WCHAR('\n');
+  line[length] = TEXT('\n');
   line[length + 1] = 0;
   OutputDebugStringW(line);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/backendLines.h"
 #include "imaging/PBitmap.h"
 #include "present/PD3DPresenter.h"
 #include "settings/regSettings.h"
@@ -31,7 +32,7 @@ void abandonDirect3D(qvScreenSaver& saver) {
   }
   saver.releaseDirect3D();
   saver.drawFrame = &qvScreenSaver::paintGdi;
-  saver.createBackBuffer();  // the next tick invalidates the window: no presenter any more
+  tellGdi(saver.createBackBuffer());  // the next tick invalidates the window: no presenter any more
 }
 
 }  // namespace
@@ -40,9 +41,14 @@ void qvScreenSaver::startDirect3D() {
   try {
     d3dPresenter = new PD3DPresenter(hwnd);
     drawFrame = &qvScreenSaver::paintD3D;
+    tellBackEnd(TEXT("Direct3D 9"));
   } catch (...) {
+    tellCaughtFailure(TEXT("Direct3D 9"), false, TEXT("DirectDraw"));
     // Only a full-screen run stores the fall back: every preview tries the stored mode again.
-    if (coversScreen) writeRegKeyDWORD(TEXT("GraphicMode"), 1);
+    if (coversScreen) {
+      writeRegKeyDWORD(TEXT("GraphicMode"), 1);
+      tellStoredMode(1);
+    }
     releaseDirect3D();
     startDirectDraw();
   }
@@ -85,6 +91,7 @@ void qvScreenSaver::paintD3D(HDC) {
   } catch (...) {
     // Nothing in a frame reports failure by throwing, so a throw means that Direct3D cannot be
     // trusted for the rest of the run.
+    tellCaughtFailure(TEXT("Direct3D 9"), true, TEXT("GDI"));
     abandonDirect3D(*this);
   }
 }

@@ -3,7 +3,9 @@
 #include "host/qvScreenSaver.h"
 
 #include "host/background.h"
+#include "host/backendLines.h"
 #include "present/PDDraw.h"
+#include "present/failure.h"
 #include "settings/regSettings.h"
 #include "sprites/PShape.h"
 #include "sprites/screen.h"
@@ -12,11 +14,16 @@ void qvScreenSaver::startDirectDraw() {
   PDDraw* attempt = nullptr;
   try {
     attempt = new PDDraw;
-    if (attempt->dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != DD_OK)
-      throw "Cannot set fullScreen cooperative level";
+    const HRESULT level = attempt->dd->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+    if (level != DD_OK)
+      throwDeviceFailure("Cannot set fullScreen cooperative level", TEXT("SetCooperativeLevel 0x%08x"), unsigned(level));
     setupDirectDraw(attempt);
   } catch (...) {
-    if (coversScreen) writeRegKeyDWORD(TEXT("GraphicMode"), 2);
+    tellCaughtFailure(TEXT("DirectDraw"), false, TEXT("GDI"));
+    if (coversScreen) {
+      writeRegKeyDWORD(TEXT("GraphicMode"), 2);
+      tellStoredMode(2);
+    }
     setupDirectDraw(nullptr);
     // The object of a failed attempt is not held in ddraw yet: released here, so nothing leaks.
     delete attempt;
@@ -34,15 +41,19 @@ void qvScreenSaver::setupDirectDraw(PDDraw* dd) {
       ddPrimary = new PDDSurface(*dd);
       ddraw = dd;
       drawFrame = &qvScreenSaver::paintDirectDraw;
+      tellBackEnd(TEXT("DirectDraw"));
       return;
     }
+    WCHAR reason[64];
+    wsprintfW(reason, TEXT("colour depth %d bits, not 24 or 32"), depth);
+    tellFailure(TEXT("DirectDraw"), reason, TEXT("GDI"));
   }
   PDDraw* unheld = dd != ddraw ? dd : nullptr;
   releaseDirectDraw(false);
   // A depth that DirectDraw is not used for: the attempt's object goes too.
   delete unheld;
   drawFrame = &qvScreenSaver::paintGdi;
-  createBackBuffer();
+  tellGdi(createBackBuffer());
 }
 
 void qvScreenSaver::paintDirectDraw(HDC) {
@@ -57,9 +68,10 @@ void qvScreenSaver::paintDirectDraw(HDC) {
     ddPrimary->bltFast(*ddBack, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
   } catch (...) {
     // This frame is lost; GDI paints the next ones. The stored graphic mode stays as it is.
+    tellCaughtFailure(TEXT("DirectDraw"), true, TEXT("GDI"));
     releaseDirectDraw(false);
     drawFrame = &qvScreenSaver::paintGdi;
-    createBackBuffer();
+    tellGdi(createBackBuffer());
   }
 }
 

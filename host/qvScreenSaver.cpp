@@ -8,6 +8,7 @@
 #include "files/paths.h"
 #include "host/background.h"
 #include "host/folderPictures.h"
+#include "host/backendLines.h"
 #include "imaging/PBitmap.h"
 #include "imaging/picturePrefetch.h"
 #include "settings/regSettings.h"
@@ -75,9 +76,10 @@ bool qvScreenSaver::start() {
       break;
     case 2:
       drawFrame = &qvScreenSaver::paintGdi;
-      createBackBuffer();
+      tellGdi(createBackBuffer());
       break;
     default:  // no composer: the sprites move and nothing is drawn
+      diagnostic(TEXT("graphics: none (GraphicMode %u)"), unsigned(mode));
       break;
   }
 
@@ -85,7 +87,7 @@ bool qvScreenSaver::start() {
   getModuleFolder(MAX_PATH, base);
   readRegKeyStr(TEXT("Path"), base, true);
   if (base[0] == 0) {
-    diagnostic(TEXT("The base folder (\"Path\") is empty: the saver ends"));
+    diagnostic(TEXT("definitions: no base folder (\"Path\" is empty); the saver ends"));
     return false;
   }
 
@@ -100,14 +102,13 @@ bool qvScreenSaver::start() {
     return true;
   }
   if (!joined) {
-    diagnostic(TEXT("The definitions file %s in %s makes a path too long: the saver ends"), file, base);
+    diagnostic(TEXT("definitions: \"%s\" in \"%s\" makes a path too long; the saver ends"), file, base);
     return false;
   }
   setOfString table(nullptr);
   table.addFromFile(definitions);
   if (!table.moveFirst()) {
-    diagnostic(TEXT("The definitions file %s gives no entries (empty, unreadable or no file): the saver ends"),
-               definitions);
+    diagnostic(TEXT("definitions: no entries read from \"%s\" in \"%s\"; the saver ends"), file, base);
     return false;
   }
   diagnostic(TEXT("Pictures: as the definitions file %s names them"), definitions);
@@ -115,15 +116,21 @@ bool qvScreenSaver::start() {
   const int baseLength = lstrlenW(base);
   std::vector<std::basic_string<WCHAR>> files;
   std::vector<int> indices;
+  bool toldReserved = false;
   for (int i = 0; i < maxSprites; ++i) {
     LPCWSTR name = table.getString(firstImageId + i);
     if (!name) break;
     // A name too long to join is skipped; the next entry keeps its own index.
-    if (joinPath(base, name) >= 0) {
+    if (joinPath(base, name) < 0) {
+      diagnostic(TEXT("image %d (%s): passed over (longer than %d characters in the base folder)"), firstImageId + i,
+                 name, MAX_PATH - 1);
+    } else if (isReservedFileName(base, !toldReserved)) {
+      // Never opened: a device could block the start. One message box per start is enough.
+      toldReserved = true;
+      diagnostic(TEXT("image %d (%s): passed over (the name is reserved for a device)"), firstImageId + i, base);
+    } else {
       files.emplace_back(base);
       indices.push_back(i);
-    } else {
-      diagnostic(TEXT("image %d \"%s\": skipped, the path would be too long"), firstImageId + i, name);
     }
     base[baseLength] = 0;
   }

@@ -15,6 +15,6 @@ struct PictureLoad {
 };
 
 // One diagnostic line for the image of definition id, loaded from path:
-//   image 41 "C:\pictures\moon.jpg": loaded, JPEG 1440 x 1080, fitted to the screen from 8000 x 6000
-//   image 42 "C:\pictures\a.webp": not loaded (WebP): no codec on this system reads this format (error 0x88982f50)
+//   image 41 (C:\pictures\moon.jpg): loaded, JPEG 1440 x 1080, fitted to the screen from 8000 x 6000
+//   image 42 (C:\pictures\a.webp): not loaded (WebP): no codec on this system reads this format (error 0x88982f50)
 void diagnosePictureLoad(int id, LPCWSTR path, const PictureLoad& load);

@@ -3,13 +3,14 @@
 #include "present/PD3DPresenter.h"
 
 #include "host/background.h"
+#include "present/failure.h"
 #include "present/runtimes.h"
 #include "sprites/screen.h"
 
 PD3DPresenter::PD3DPresenter(HWND window) : PD3DPresenter(window, createDirect3D9()) {}
 
 PD3DPresenter::PD3DPresenter(HWND window, IDirect3D9* direct3d) : d3d(direct3d) {
-  if (!d3d) throw "Direct3DCreate9(...) failed";
+  if (!d3d) throwDeviceFailure("Direct3DCreate9(...) failed", TEXT("Direct3DCreate9 returned null"));
   D3DDISPLAYMODE mode = {};
   d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);  // a failure leaves D3DFMT_UNKNOWN
   presentParams.BackBufferWidth = screenWidth;
@@ -28,11 +29,12 @@ PD3DPresenter::PD3DPresenter(HWND window, IDirect3D9* direct3d) : d3d(direct3d) 
       break;
     }
   }
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                               &presentParams, &device))) {
+  const HRESULT created = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &presentParams, &device);
+  if (FAILED(created)) {
     device = nullptr;  // a failing CreateDevice need not clear its out-parameter
     release();
-    throw "Direct3DCreateDevice9(...) failed";
+    throwDeviceFailure("Direct3DCreateDevice9(...) failed", TEXT("CreateDevice 0x%08x"), unsigned(created));
   }
 }
 

@@ -1,15 +1,18 @@
 // PDDSurface: one DirectDraw surface, its colour fill and its copy from another surface.
 #include "present/PDDraw.h"
 
+#include "present/failure.h"
+
 PDDSurface::PDDSurface(PDDraw& owner) {
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof(desc);
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  if (owner.dd->CreateSurface(&desc, &surface, nullptr) != DD_OK) {
+  const HRESULT created = owner.dd->CreateSurface(&desc, &surface, nullptr);
+  if (created != DD_OK) {
     if (surface) surface->Release();
     surface = nullptr;
-    throw "Cannot create primary surface";
+    throwDeviceFailure("Cannot create primary surface", TEXT("CreateSurface (primary) 0x%08x"), unsigned(created));
   }
 }
 
@@ -20,10 +23,12 @@ PDDSurface::PDDSurface(PDDraw& owner, int width, int height) {
   desc.dwHeight = static_cast<DWORD>(height);
   desc.dwWidth = static_cast<DWORD>(width);
   desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;  // no pixel format: the display's
-  if (owner.dd->CreateSurface(&desc, &surface, nullptr) != DD_OK) {
+  const HRESULT created = owner.dd->CreateSurface(&desc, &surface, nullptr);
+  if (created != DD_OK) {
     if (surface) surface->Release();
     surface = nullptr;
-    throw "Cannot create off-screen surface";
+    throwDeviceFailure("Cannot create off-screen surface", TEXT("CreateSurface (off-screen) 0x%08x"),
+                       unsigned(created));
   }
 }
 
@@ -34,15 +39,19 @@ PDDSurface::~PDDSurface() {
 void PDDSurface::fill(COLORREF color) {
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof(desc);
-  if (surface->GetSurfaceDesc(&desc) != DD_OK) throw "Cannot get surface description";
+  const HRESULT described = surface->GetSurfaceDesc(&desc);
+  if (described != DD_OK)
+    throwDeviceFailure("Cannot get surface description", TEXT("GetSurfaceDesc 0x%08x"), unsigned(described));
   const DWORD pixel = PDDPixelFormat(desc).convert(color);
   DDBLTFX fx{};
   fx.dwSize = sizeof(fx);
   fx.dwFillColor = pixel;
-  if (surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx) != DD_OK) throw "Cannot perform a blt";
+  const HRESULT filled = surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+  if (filled != DD_OK) throwDeviceFailure("Cannot perform a blt", TEXT("Blt 0x%08x"), unsigned(filled));
 }
 
 void PDDSurface::bltFast(PDDSurface& source, int width, int height) {
   RECT from = {0, 0, width, height};
-  if (surface->BltFast(0, 0, source.surface, &from, DDBLTFAST_WAIT) != DD_OK) throw "Cannot perform a bltFast";
+  const HRESULT copied = surface->BltFast(0, 0, source.surface, &from, DDBLTFAST_WAIT);
+  if (copied != DD_OK) throwDeviceFailure("Cannot perform a bltFast", TEXT("BltFast 0x%08x"), unsigned(copied));
 }

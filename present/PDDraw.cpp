@@ -1,12 +1,14 @@
 // PDDraw: the DirectDraw object of the active display driver.
 #include "present/PDDraw.h"
 
+#include "present/failure.h"
 #include "present/runtimes.h"
 
 PDDraw::PDDraw() {
-  if (createDirectDraw(&dd) != DD_OK) {
+  const HRESULT created = createDirectDraw(&dd);
+  if (created != DD_OK) {
     dd = nullptr;
-    throw "Cannot create Direct Draw object";
+    throwDeviceFailure("Cannot create Direct Draw object", TEXT("DirectDrawCreate 0x%08x"), unsigned(created));
   }
 }
 

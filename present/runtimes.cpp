@@ -3,15 +3,30 @@
 // loader only counts the extra references.
 #include "present/runtimes.h"
 
+#include "present/failure.h"
+
 namespace {
 
-// The entry point as the given function type, or null.
+// The entry point as the given function type, or null; what was missing is noted for the
+// failure that follows.
 template <typename Function>
 Function bind(LPCWSTR libraryName, LPCSTR entryName) {
+  WCHAR missing[128];
   HMODULE library = LoadLibraryW(libraryName);
-  if (!library) return nullptr;
+  if (!library) {
+    wsprintfW(missing, TEXT("%s not loaded, error %u"), libraryName, unsigned(GetLastError()));
+    noteRuntimeBinding(missing);
+    return nullptr;
+  }
   // Through the generic function type: GCC warns on a direct cast between function types.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, entryName)));
+  const auto entry = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, entryName)));
+  if (!entry) {
+    wsprintfW(missing, TEXT("%s has no %hs"), libraryName, entryName);
+    noteRuntimeBinding(missing);
+    return nullptr;
+  }
+  noteRuntimeBinding(nullptr);
+  return entry;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct CommandLine {
   Text error;             // for Mode::invalid
   // Linux: switches that combine with every mode (rows of switches.cpp).
   bool showFrameRate = false;  // XScreenSaver's -fps
+  bool verbose = false;        // -v: the diagnostic lines on stderr
 };
 
 // Parses the command line (without the program name), as the documented switches give it: a
@@ -39,7 +40,8 @@ struct CommandLine {
 // means c. A handle is decimal or 0x-hexadecimal, non-zero, at most 32 bits.
 // On Linux also the switches of switches.cpp: XScreenSaver's forms -root and --root,
 // -window-id ID and --window-id ID (or =ID), -fps or --fps anywhere on the line (the frame rate
-// over the saver's frames), and -h, --help and --version anywhere, which win over the rest;
+// over the saver's frames), -v or --verbose anywhere (the diagnostic lines on stderr), and -h,
+// --help and --version anywhere, which win over the rest;
 // xscreensaverWindow is the XSCREENSAVER_WINDOW variable (null when unset), which names the
 // window for -root and for an empty command line.
 CommandLine parseCommandLine(LPCWSTR text, LPCWSTR xscreensaverWindow);

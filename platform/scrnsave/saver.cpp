@@ -2,6 +2,8 @@
 // launch. Plain Win32 code: the same on the real USER and on our Linux layer.
 #include "library.h"
 
+#include "diagnostics/diagnostics.h"
+
 #ifndef _WIN32
 #include "posix/user/framerate.h"
 #include "posix/user/messagebox.h"
@@ -23,6 +25,11 @@ const WCHAR kClassName[] = TEXT("WindowsScreenSaverClass");
 
 // One saver window per run; reset when it is created.
 struct SaverState {
+  // Inside WM_CREATE, where the saver starts. A message box that the start shows runs its own
+  // message loop, which would hand the saver its first ticks before the start has ended, and
+  // the closing of that box deactivates the program: neither may reach the saver yet.
+  bool starting = false;
+  bool closeWhenStarted = false;
   bool closing = false;
   bool haveFirstPosition = false;
   POINT firstPosition{0, 0};
@@ -42,12 +49,25 @@ LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       saver = SaverState{};
       hMainWindow = hwnd;
       break;
+    case WM_CREATE: {
+      saver.starting = true;
+      LRESULT result = ScreenSaverProc(hwnd, message, wParam, lParam);
+      saver.starting = false;
+      // A close asked for during the start (a signal, the system) is carried out now, when
+      // the saver's object is whole.
+      if (saver.closeWhenStarted) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      return result;
+    }
     case WM_CLOSE:
+      if (saver.starting) {
+        saver.closeWhenStarted = true;
+        return 0;
+      }
       saver.closing = true;
       break;
     case WM_TIMER:
-      // Once closing has begun, the animation is over.
-      if (saver.closing) return 0;
+      // Not before the start has ended; once closing has begun, the animation is over.
+      if (saver.starting || saver.closing) return 0;
       break;
     case WM_DESTROY:
       // Posted before the saver frees itself, so the loop ends whatever the saver does.
@@ -167,6 +187,10 @@ int runConfigure(HINSTANCE instance, HWND parent) {
 int run(HINSTANCE instance, const CommandLine& commandLine) {
   hMainInstance = instance;
   hMainWindow = nullptr;
+#ifndef _WIN32
+  // The Windows build always writes them, where only a debugger sees them.
+  if (commandLine.verbose) enableDiagnostics(true);
+#endif
   if (commandLine.mode == Mode::invalid) return report(commandLine.error);
 
   HWND window = commandLine.window;
@@ -203,7 +227,10 @@ int run(HINSTANCE instance, const CommandLine& commandLine) {
 using namespace qvscrnsave;
 
 LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!fChildPreview && !saver.closing) {
+  // While the saver starts, its window is not on the screen yet: what happens meanwhile (a
+  // message box of the start closed by a key, the program deactivated with it) is not the
+  // user's sign to end.
+  if (!fChildPreview && !saver.closing && !saver.starting) {
     switch (msg) {
       case WM_SETCURSOR:
         SetCursor(nullptr);

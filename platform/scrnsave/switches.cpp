@@ -24,6 +24,9 @@ const Switch kSwitches[] = {
     {{"-fps", "--fps"}, nullptr, SwitchAction::flag, &CommandLine::showFrameRate,
      "show the frame rate over the frames (with any of the above)", SettingsRole::checkBox,
      "showfps", "Show frame rate"},
+    // No option of XScreenSaver's settings: it is for someone at a terminal.
+    {{"-v", "--verbose"}, nullptr, SwitchAction::flag, &CommandLine::verbose,
+     "tell on stderr the back-end, each fallback and why", SettingsRole::none, nullptr, nullptr},
     {{"-h", "--help"}, nullptr, SwitchAction::help, nullptr, "print this help and exit",
      SettingsRole::none, nullptr, nullptr},
     {{"--version", nullptr}, nullptr, SwitchAction::version, nullptr,

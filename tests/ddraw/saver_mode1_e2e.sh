@@ -18,14 +18,7 @@ expected=${EXPECT_MODE:-$graphic}
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}${MISSING_DLLS}=d"
 
 # The graphic mode only: the first start stores the program's folder, where the samples are.
-if [[ $mode == linux ]]; then
-  mkdir -p "$(dirname "$reg")"
-  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:%08x\n' \
-    "$key" "$graphic" >"$reg"
-else
-  "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-  qv_wine_reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d "$graphic" /f || fail "reg add"
-fi
+qv_store_settings GraphicMode=dword:"$graphic" || fail "reg add"
 # The picture: mostly the dark drifting background (no component above 73), and sprites, whose
 # pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.
 picture_shows_sprites() {

@@ -126,7 +126,7 @@ TEST_F(FolderStartup, TakesThePicturesOfTheFolderBySignatureInNameOrder) {
   }
   EXPECT_DIAGNOSTIC(text, "no definitions file");
   EXPECT_DIAGNOSTIC(text, "7 files listed, 7 probed, 5 pictures taken");
-  EXPECT_DIAGNOSTIC(text, "image 44 \"" + toUtf8(folder.path()) + "\\heart.dat\": loaded, PNG");
+  EXPECT_DIAGNOSTIC(text, "image 44 (" + toUtf8(folder.path()) + "\\heart.dat): loaded, PNG");
 }
 
 TEST_F(FolderStartup, AnEmptyFileSettingAlsoTakesTheFolder) {
@@ -180,7 +180,7 @@ TEST_F(FolderStartup, AnExistingEmptyDefinitionsFileStillEndsTheSaver) {
   Diagnostics diagnostics;
   EXPECT_FALSE(start());
   EXPECT_EQ(0u, saver->shapes.count);
-  EXPECT_DIAGNOSTIC(diagnostics.text(), "gives no entries");
+  EXPECT_DIAGNOSTIC(diagnostics.text(), "no entries read from");
 }
 
 TEST_F(FolderStartup, WithoutPicturesOnlyTheBackgroundIsShown) {

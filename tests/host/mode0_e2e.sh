@@ -13,16 +13,7 @@ source "$(dirname "$0")/../support/e2e.sh" mode0 "$@"
 [[ $mode == wine && -n "${NO_D3DX:-}" ]] && export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}d3dx9_43=d"
 
 store() {  # opacity: mode 0, depth order on; the base folder is the program's own (the samples)
-  if [[ $mode == linux ]]; then
-    mkdir -p "$(dirname "$reg")"
-    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n"GraphicMode"=dword:00000000\n"Opacity"=dword:%08x\n"Z_OrderMode"=dword:00000001\n' \
-      "$key" "$1" >"$reg"
-  else
-    "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
-    "$wine" reg add "HKCU\\$key" /v GraphicMode /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    "$wine" reg add "HKCU\\$key" /v Opacity /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-    "$wine" reg add "HKCU\\$key" /v Z_OrderMode /t REG_DWORD /d 1 /f >/dev/null 2>&1
-  fi
+  qv_store_settings GraphicMode=dword:0 Opacity=dword:"$1" Z_OrderMode=dword:1 || fail "reg add"
 }
 
 # Runs the saver for a few seconds and saves the screen as $1, once the saver covers it: a key

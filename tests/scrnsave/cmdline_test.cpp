@@ -166,6 +166,31 @@ TEST(ScrnsaveCommandLine, FrameRateSwitchCombinesWithEveryMode) {
   }
 }
 
+// -v turns the diagnostic lines on, with every mode and beside -fps.
+TEST(ScrnsaveCommandLine, VerboseSwitchCombinesWithEveryMode) {
+  struct VerboseCase {
+    const WCHAR* text;
+    Mode mode;
+    bool verbose, showFrameRate;
+  };
+  const VerboseCase cases[] = {
+      {TEXT("/s -v"), Mode::fullScreen, true, false},
+      {TEXT("--verbose -root"), Mode::preview, true, false},
+      {TEXT("-v -fps /p 5"), Mode::preview, true, true},
+      {TEXT("-v"), Mode::configure, true, false},
+      {TEXT("/s"), Mode::fullScreen, false, false},
+      {TEXT("-verbose"), Mode::invalid, false, false},
+      {TEXT("/s -vv"), Mode::invalid, false, false},
+  };
+  for (const VerboseCase& c : cases) {
+    qvscrnsave::CommandLine parsed = qvscrnsave::parseCommandLine(c.text, nullptr);
+    std::string what = std::string("\"") + toUtf8(c.text) + "\"";
+    EXPECT_EQ(int(parsed.mode), int(c.mode)) << what << " " << toUtf8(parsed.error.c_str());
+    EXPECT_EQ(parsed.verbose, c.verbose) << what;
+    EXPECT_EQ(parsed.showFrameRate, c.showFrameRate) << what;
+  }
+}
+
 // Help and the version win wherever they stand; -h is not a letter switch of the saver.
 TEST(ScrnsaveCommandLine, HelpAndVersionAnswerWhateverElseTheLineHolds) {
   const Case cases[] = {

@@ -17,6 +17,7 @@ namespace {
 
 // What the test saver saw, and the script it follows on each timer tick.
 struct Probe {
+  std::function<void(HWND)> onCreate;  // run inside WM_CREATE, after the timer is set
   std::function<void(HWND, int tick)> onTick;
   std::function<void(HWND)> onClose;  // set: the saver handles WM_CLOSE itself
   int ticks = 0;
@@ -24,6 +25,9 @@ struct Probe {
   int timersAfterClose = 0;
   bool quitPostedBeforeDestroy = false;
   bool destroyed = false;
+  bool creating = false;
+  int ticksWhileCreating = 0;
+  bool destroyedWhileCreating = false;
   HWND window = nullptr;
   HWND parent = nullptr;
   RECT windowRect{};
@@ -61,9 +65,15 @@ LRESULT WINAPI ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
       probe.cursorCount = cursorCount();
       probe.childPreview = fChildPreview;
       SetTimer(hWnd, 1, 10, nullptr);
+      if (probe.onCreate) {
+        probe.creating = true;
+        probe.onCreate(hWnd);
+        probe.creating = false;
+      }
       return 0;
     }
     case WM_TIMER:
+      if (probe.creating) ++probe.ticksWhileCreating;
       ++probe.ticks;
       if (probe.closeTick) ++probe.timersAfterClose;
       if (probe.onTick) probe.onTick(hWnd, probe.ticks);
@@ -80,6 +90,7 @@ LRESULT WINAPI ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
       MSG m;
       probe.quitPostedBeforeDestroy = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
       probe.destroyed = true;
+      if (probe.creating) probe.destroyedWhileCreating = true;
       KillTimer(hWnd, 1);
       return 0;
     }
@@ -220,6 +231,46 @@ TEST_F(ScrnsaveRun, TimerIsNoLongerHandedOnOnceClosingBegan) {
   EXPECT_EQ(run(TEXT("/s")), 0);
   EXPECT_EQ(probe.closeTick, 2);
   EXPECT_EQ(probe.timersAfterClose, 0);
+  EXPECT_TRUE(probe.destroyed);
+}
+
+// A message box shown by the start runs a message loop of its own inside WM_CREATE; when it
+// closes the program is deactivated, and the key or click that closed it may follow. None of
+// that reaches the saver as a tick or ends it; a close asked for meanwhile waits for the start.
+void pumpForAWhile() {
+  const DWORD until = GetTickCount() + 100;
+  MSG m;
+  while (GetTickCount() < until) {
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(1);
+  }
+}
+
+TEST_F(ScrnsaveRun, WhatHappensWhileTheSaverStartsNeitherTicksNorEndsIt) {
+  probe.onCreate = [](HWND h) {
+    PostMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
+    PostMessageW(h, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    pumpForAWhile();
+  };
+  probe.onTick = [](HWND h, int tick) {
+    if (tick == 3) PostMessageW(h, WM_KEYDOWN, VK_SPACE, 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.ticksWhileCreating, 0);
+  EXPECT_EQ(probe.closeTick, 3) << "the key after the start ends the saver";
+  EXPECT_TRUE(probe.destroyed);
+}
+
+TEST_F(ScrnsaveRun, ACloseAskedForWhileTheSaverStartsWaitsForTheStart) {
+  probe.onCreate = [](HWND h) {
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    pumpForAWhile();
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_FALSE(probe.destroyedWhileCreating);
+  EXPECT_EQ(probe.ticksWhileCreating, 0);
+  EXPECT_NE(probe.closeTick, 0) << "the close came after the start";
   EXPECT_TRUE(probe.destroyed);
 }
 

@@ -77,6 +77,37 @@ qv_wine_reg() {
   return 1
 }
 
+# qv_store_settings NAME=dword:N | NAME=TEXT ...: the saver's settings become exactly these
+# values: our registry file on Linux, the prefix's key under Wine. A text is written as it is
+# (on Linux it must hold no backslash or quote).
+qv_store_settings() {
+  local pair name value
+  if [[ $mode == linux ]]; then
+    mkdir -p "$(dirname "$reg")"
+    {
+      printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\%s]\n' "$key"
+      for pair; do
+        name=${pair%%=*} value=${pair#*=}
+        if [[ $value == dword:* ]]; then
+          printf '"%s"=dword:%08x\n' "$name" "${value#dword:}"
+        else
+          printf '"%s"="%s"\n' "$name" "$value"
+        fi
+      done
+    } >"$reg"
+  else
+    "$wine" reg delete "HKCU\\$key" /f >/dev/null 2>&1
+    for pair; do
+      name=${pair%%=*} value=${pair#*=}
+      if [[ $value == dword:* ]]; then
+        qv_wine_reg add "HKCU\\$key" /v "$name" /t REG_DWORD /d "${value#dword:}" /f || return 1
+      else
+        qv_wine_reg add "HKCU\\$key" /v "$name" /d "$value" /f || return 1
+      fi
+    done
+  fi
+}
+
 # qv_stored_dword NAME: the stored DWORD value in decimal, or nothing when there is none.
 qv_stored_dword() {
   local hex
