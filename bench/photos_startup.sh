@@ -23,6 +23,9 @@ modes=${QV_PHOTOS_MODES:-0 1 2}
 programs=${QV_PHOTOS_PROGRAMS:-linux wine}
 photos=build/photos-bench
 count=20
+# The tree measured: its commit, and whether it had changes of its own.
+tree=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+[[ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]] || tree="$tree with uncommitted changes"
 
 for tool in convert xwd Xvfb python3 /usr/lib/wine/wine64; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: tools/deps.sh test" >&2; exit 1; }
@@ -138,33 +141,20 @@ table=$(awk -v runs="$runs" '
 echo
 echo "$table"
 
-section=$(
-  echo "<!-- photos-startup: begin -->"
+{
   echo "## Start-up with twenty camera photos"
   echo
-  echo "Written by \`bench/photos_startup.sh\` on $(date '+%Y-%m-%d %H:%M'), Xvfb at 1920x1080: the saver full"
-  echo "screen with twenty 8000 x 6000 JPEGs of quality 90 ($photo_mb MB in all, made by ImageMagick: gradients,"
-  echo "plasma, flat shapes and noise), $runs runs per row. *First sprite*: from the start of the program to"
-  echo "the first screen (xwd of the root window, polled every 50 ms or so) that shows a sprite. *Peak"
-  echo "memory*: the program's resident high-water mark (VmHWM), read $settle s after its first sprite or"
-  echo "at its end; under Wine that of the process that runs the .scr (the wine64 process), without"
-  echo "wineserver and Wine's services. A run that shows no sprite within $timeout s is stopped at that time."
+  echo "Written by \`bench/photos_startup.sh\` on $(date '+%Y-%m-%d %H:%M') for the tree at $tree, Xvfb at"
+  echo "1920x1080: the saver full screen with twenty 8000 x 6000 JPEGs of quality 90 ($photo_mb MB in all,"
+  echo "made by ImageMagick: gradients, plasma, flat shapes and noise), $runs runs per row. *First sprite*:"
+  echo "from the start of the program to the first screen (xwd of the root window, looked at about every"
+  echo "0.1 s) that shows a sprite. *Peak memory*: the program's resident high-water mark (VmHWM), read"
+  echo "$settle s after its first sprite or at its end; under Wine that of the process that runs the .scr"
+  echo "(the wine64 process), without wineserver and Wine's services. A run that shows no sprite within"
+  echo "$timeout s is stopped then."
   echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); the machine is shared."
   echo
   echo "$table"
-  echo "<!-- photos-startup: end -->"
-)
-doc=docs/performance.md
-PHOTOS_SECTION="$section" python3 - "$doc" <<'EOF'
-import os, sys
-path, section = sys.argv[1], os.environ["PHOTOS_SECTION"]
-begin, end = "<!-- photos-startup: begin -->", "<!-- photos-startup: end -->"
-text = open(path).read() if os.path.exists(path) else "# Performance\n\nRun `make bench` for the frame figures.\n"
-if begin in text and end in text:
-    text = text[: text.index(begin)] + section + text[text.index(end) + len(end):]
-else:
-    text = text.rstrip("\n") + "\n\n" + section + "\n"
-open(path, "w").write(text)
-EOF
+} | python3 bench/doc_section.py docs/performance.md photos-startup
 echo
-echo "Wrote the photo section of $doc"
+echo "Wrote the photo section of docs/performance.md"
