@@ -25,7 +25,7 @@ photos=build/photos-bench
 count=20
 # The tree measured: its commit, and whether it had changes of its own.
 tree=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-[[ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]] || tree="$tree with uncommitted changes"
+[[ -z "$(git status --porcelain --untracked-files=no -- . ':!docs/performance.md' 2>/dev/null)" ]] || tree="$tree with uncommitted changes"
 
 for tool in convert xwd Xvfb python3 /usr/lib/wine/wine64; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: tools/deps.sh test" >&2; exit 1; }
