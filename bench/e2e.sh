@@ -144,8 +144,7 @@ table=$(printf '%s\n' "${results[@]}" | awk -v frames="$frames" '
 echo
 echo "$table"
 
-section=$(
-  echo "<!-- bench-e2e: begin -->"
+{
   echo "## End to end: Linux program and Windows build under Wine"
   echo
   echo "Written by \`make bench-e2e\` (bench/e2e.sh) on $(date '+%Y-%m-%d %H:%M'), Xvfb at 1920x1080, the bundled"
@@ -153,19 +152,6 @@ section=$(
   echo "process of the Wine prefix (the program, wineserver and Wine's services) for the Windows build."
   echo
   echo "$table"
-  echo "<!-- bench-e2e: end -->"
-)
-doc=docs/performance.md
-E2E_SECTION="$section" python3 - "$doc" <<'EOF'
-import os, sys
-path, section = sys.argv[1], os.environ["E2E_SECTION"]
-begin, end = "<!-- bench-e2e: begin -->", "<!-- bench-e2e: end -->"
-text = open(path).read() if os.path.exists(path) else "# Performance\n\nRun `make bench` for the frame figures.\n"
-if begin in text and end in text:
-    text = text[: text.index(begin)] + section + text[text.index(end) + len(end):]
-else:
-    text = text.rstrip("\n") + "\n\n" + section + "\n"
-open(path, "w").write(text)
-EOF
+} | python3 bench/doc_section.py docs/performance.md bench-e2e
 echo
-echo "Wrote the end-to-end section of $doc"
+echo "Wrote the end-to-end section of docs/performance.md"

@@ -19,6 +19,8 @@ constexpr double kStartupTargetMs = 150;   // 20 images of 256 x 256
 constexpr double kPeakTargetMb = 64;       // at 1920 x 1080
 const char* const kE2eBegin = "<!-- bench-e2e: begin -->";
 const char* const kE2eEnd = "<!-- bench-e2e: end -->";
+const char* const kPhotosBegin = "<!-- photos-startup: begin -->";
+const char* const kPhotosEnd = "<!-- photos-startup: end -->";
 
 struct Row {
   std::string figure, value, ratio, target, verdict;
@@ -136,14 +138,15 @@ std::string today() {
   return b;
 }
 
-std::string keptE2eSection(const std::string& path) {
+// A section that another script writes, between its two markers, kept as it is.
+std::string keptSection(const std::string& path, const char* beginMarker, const char* endMarker) {
   std::ifstream in(path);
   std::stringstream all;
   all << in.rdbuf();
   const std::string text = all.str();
-  auto begin = text.find(kE2eBegin), end = text.find(kE2eEnd);
+  auto begin = text.find(beginMarker), end = text.find(endMarker);
   if (begin == std::string::npos || end == std::string::npos || end < begin) return {};
-  return text.substr(begin, end + std::string(kE2eEnd).size() - begin);
+  return text.substr(begin, end + std::string(endMarker).size() - begin);
 }
 
 }  // namespace
@@ -194,7 +197,8 @@ bool writeReport(const Results& results, const std::string& folder) {
   }
   const bool plotted = writePlot(folder + "/" + pngName, "One frame with 20 sprites of 128x128", lines);
 
-  const std::string e2e = keptE2eSection(mdPath);
+  const std::string e2e = keptSection(mdPath, kE2eBegin, kE2eEnd);
+  const std::string photos = keptSection(mdPath, kPhotosBegin, kPhotosEnd);
   std::ofstream md(mdPath);
   md << "# Performance\n\n"
      << "Written by `make bench` (bench/saver_bench.cpp) on " << today() << ": " << machine() << ".\n"
@@ -213,6 +217,7 @@ bool writeReport(const Results& results, const std::string& folder) {
   if (plotted) md << "\n![Frame cost against screen size, per mode](" << pngName << ")\n";
   md << "\n"
      << (e2e.empty() ? std::string(kE2eBegin) + "\nEnd to end: run `make bench-e2e`.\n" + kE2eEnd : e2e) << "\n";
+  if (!photos.empty()) md << "\n" << photos << "\n";
   return bool(md) && plotted;
 }
 

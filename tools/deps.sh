@@ -4,8 +4,10 @@
 # Usage: tools/deps.sh linux|windows|test|bench|package|fuzz
 set -euo pipefail
 
+# gdk-pixbuf's loaders for WebP, HEIF/HEIC and AVIF (the .deb recommends the same three).
+loaders=(webp-pixbuf-loader heif-gdk-pixbuf libavif-gdk-pixbuf)
 linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
-       libxtst-dev libgtest-dev xvfb xauth x11-apps x11-xserver-utils xdotool)
+       libxtst-dev libgtest-dev xvfb xauth x11-apps x11-xserver-utils xdotool "${loaders[@]}")
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest nsis)
 wine=(wine64 xvfb xauth xdotool)
 # The packages' own tests: XScreenSaver running the hack of the .deb (made as make package does).

@@ -3,15 +3,18 @@
 loader must read: BMP (24 and 8 bit), PNG with transparency, JPEG, GIF, ICO and a placeable WMF.
 
 Standard library only, so the committed files can be regenerated anywhere; the JPEG and GIF
-encoders are written out here for that reason. Every sprite is 128 x 128 on the key colour
-(magenta), which is also in its top-left and bottom-left pixels. In the PNG and the GIF those
-pixels are transparent and keep magenta as their colour; the icon stores them as transparent
-black, as icons do, because some players treat icon pixels as premultiplied by their alpha.
+encoders are written out here for that reason. The saver keys each image on its own corner
+pixel; every sprite here is 128 x 128 on magenta, which is in its top-left and bottom-left
+pixels. In the PNG and the GIF those pixels are transparent and keep magenta as their colour;
+the icon stores them as transparent black, as icons do, because some players treat icon pixels
+as premultiplied by their alpha.
 
-The JPEG is the exception: lossy coding leaves pixels near, not equal to, the key beside the
-figure, which the saver cannot key out. Its key is a dark grey near the saver's background, so
-those pixels do not show; grey has no chroma, so with 4:4:4 sampling at quality 100 every flat
-8 x 8 block of it decodes to exactly that grey in any decoder.
+The JPEG is the exception: lossy coding moves the pixels of an 8 x 8 block that holds an edge,
+and a background pixel moved off the key by a level is no longer keyed out. So its key, white,
+fills only whole blocks: with 4:4:4 sampling at quality 100 a flat block of a grey decodes to
+exactly that grey in any decoder, and blocks never bleed into each other. Where a block holds
+part of the figure, the rest of it is a night colour near the saver's dark background with a
+faint glow, far from white, so no decoded pixel lands near the key.
 
 Usage: tools/make-samples.py [output folder]   (default: samples/ beside tools/)
 """
@@ -24,7 +27,11 @@ import zlib
 
 SIZE = 128
 KEY = (255, 0, 255)
-JPEG_KEY = (32, 32, 32)
+JPEG_KEY = (255, 255, 255)
+# Around the JPEG figure, inside the blocks it touches: near the middle of the saver's
+# background range (red 0..67, green 0..59, blue 0..73).
+NIGHT = (28, 26, 34)
+BLOCK = 8
 
 
 # ---- Drawing --------------------------------------------------------------------------------
@@ -123,10 +130,35 @@ def heart():
 def moon():
     c = Canvas(SIZE, SIZE, JPEG_KEY)
     outer, bite = disc(60, 64, 54), disc(92, 46, 44)
-    c.paint(lambda x, y: outer(x, y) and not bite(x, y), (250, 230, 140))
+    c.paint(lambda x, y: outer(x, y) and not bite(x, y), MOON)
     c.paint(disc(34, 70, 8), (215, 195, 110))
     c.paint(disc(52, 98, 6), (215, 195, 110))
+    keep_key_to_whole_blocks(c, JPEG_KEY, glow=MOON)
     return c
+
+
+MOON = (250, 230, 140)
+
+
+def keep_key_to_whole_blocks(c, key, glow, reach=4.0, strength=0.3):
+    """Repaints the key pixels of every block that also holds the figure: the night colour,
+    lit by glow near the figure and fading out over reach pixels."""
+    figure = [[c.rgb[y][x] != key for x in range(c.width)] for y in range(c.height)]
+    r = int(reach) + 1
+    for by in range(0, c.height, BLOCK):
+        for bx in range(0, c.width, BLOCK):
+            cells = [(x, y) for y in range(by, by + BLOCK) for x in range(bx, bx + BLOCK)]
+            if not any(figure[y][x] for (x, y) in cells):
+                continue
+            for (x, y) in cells:
+                if figure[y][x]:
+                    continue
+                near = min((math.hypot(u - x, v - y)
+                            for v in range(max(0, y - r), min(c.height, y + r + 1))
+                            for u in range(max(0, x - r), min(c.width, x + r + 1))
+                            if figure[v][u]), default=reach)
+                light = strength * max(0.0, 1 - (near - 1) / reach) if near < reach else 0.0
+                c.rgb[y][x] = tuple(int(round(n + (g - n) * light)) for n, g in zip(NIGHT, glow))
 
 
 def flower():

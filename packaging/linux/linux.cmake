@@ -87,6 +87,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# gdk-pixbuf's loaders of the photo formats that gdk-pixbuf itself does not read.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "webp-pixbuf-loader, heif-gdk-pixbuf, libavif-gdk-pixbuf")
 # CPack puts the summary first and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Up to twenty images drift over a dark, slowly changing background, with three
 motion laws and depth scaling. The Linux build of a Windows screen saver,

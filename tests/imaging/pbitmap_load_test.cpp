@@ -15,8 +15,8 @@
 namespace {
 
 constexpr std::uint32_t kMagenta = rgbPixel(255, 0, 255);
-// The JPEG's key is dark grey: lossy coding leaves near-key pixels beside the figure.
-constexpr std::uint32_t kJpegKey = rgbPixel(32, 32, 32);
+// The JPEG's key is white, a grey: its flat blocks decode to exactly that colour everywhere.
+constexpr std::uint32_t kJpegKey = rgbPixel(255, 255, 255);
 
 // Wine's IPicture::Render places a metafile in a DC under MM_HIMETRIC as if the destination
 // were in device units, so the picture lands outside the bitmap; our layer honours the DC's

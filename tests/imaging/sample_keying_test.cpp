@@ -165,9 +165,9 @@ TEST_P(SampleKeying, TheWholeBackgroundGivesWayOnEveryTarget) {
 }
 
 // Both key rules (top-left for GDI and DirectDraw, bottom-left for Direct3D) must find the
-// background; pixels near the key but not equal to it are never keyed out, so any that a lossy
-// format leaves must be too close to a dark key to be seen on the saver's dark background.
-TEST_P(SampleKeying, WhatStaysNearTheKeyCannotBeSeen) {
+// background; pixels near the key but not equal to it are never keyed out and would show as a
+// fringe, so no sample may leave any, lossy or not.
+TEST_P(SampleKeying, NothingStaysNearTheKey) {
   std::unique_ptr<PBitmap> image = sprite();
   ASSERT_TRUE(image && image->handle);
   int w, h;
@@ -181,16 +181,14 @@ TEST_P(SampleKeying, WhatStaysNearTheKeyCannotBeSeen) {
       most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
     return most;
   };
-  int nearby = 0, farthest = 0;
+  int nearby = 0, closest = 48;
   for (std::uint32_t p : pixels) {
     const int d = distance(p, key);
-    if (d == 0 || d >= 48) continue;
+    if (d == 0 || d > 48) continue;
     ++nearby;
-    farthest = std::max(farthest, d);
+    closest = std::min(closest, d);
   }
-  if (nearby == 0) return;
-  EXPECT_LE(farthest, 8) << nearby << " pixels near the key " << hex(key);
-  EXPECT_LE(distance(key, 0), 0x50) << nearby << " pixels near a key that is not dark: " << hex(key);
+  EXPECT_EQ(0, nearby) << "pixels within 48 of the key " << hex(key) << ", the closest " << closest << " away";
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySample, SampleKeying,
