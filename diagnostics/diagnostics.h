@@ -12,8 +12,14 @@
 //   graphics: GDI failed (REASON)                  no back buffer: nothing is drawn
 //   graphics: GraphicMode N stored for the next start
 //   definitions: EVENT (REASON); the saver ends    start-up found nothing to show
+//   pictures: as the definitions file (PATH) names them, or: no definitions file (PATH); those
+//             of the folder itself, then the folder's count of files listed, probed and taken
 //   image ID (PATH): passed over (REASON)          an entry of the definitions file that gets no
 //                                                  sprite and no attempt to load it
+//   image ID (PATH): loaded, FORMAT W x H[, fitted to the screen from W x H][, turned upright
+//             (EXIF orientation N)]
+//   image ID (PATH): not loaded (FORMAT): WHY[ (error 0xHHHHHHHH)]
+//   image ID (PATH): no sprite (its texture|bitmap could not be made)
 // B and NEXT are "Direct3D 9", "DirectDraw" and "GDI". A REASON names the platform call that
 // failed with its HRESULT as eight lower-case hex digits ("CreateDevice 0x8876086a"), a library
 // or entry point that is missing ("d3d9.dll not loaded, error 126"), or, where no call is

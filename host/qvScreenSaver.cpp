@@ -111,7 +111,7 @@ bool qvScreenSaver::start() {
     diagnostic(TEXT("definitions: no entries read from \"%s\" in \"%s\"; the saver ends"), file, base);
     return false;
   }
-  diagnostic(TEXT("Pictures: as the definitions file %s names them"), definitions);
+  diagnostic(TEXT("pictures: as the definitions file (%s) names them"), definitions);
 
   const int baseLength = lstrlenW(base);
   std::vector<std::basic_string<WCHAR>> files;
@@ -150,17 +150,17 @@ bool qvScreenSaver::isMissingFile(LPCWSTR path) {
 void qvScreenSaver::loadFolderPictures(LPWSTR base, LPCWSTR definitions) {
   const FolderPictures found = findFolderPictures(base, maxSprites);
   if (definitions)
-    diagnostic(TEXT("Pictures: no definitions file %s, so the pictures of the folder itself"), definitions);
+    diagnostic(TEXT("pictures: no definitions file (%s); those of the folder itself"), definitions);
   else
-    diagnostic(TEXT("Pictures: no definitions file is named, so the pictures of the folder itself"));
+    diagnostic(TEXT("pictures: no definitions file is named; those of the folder itself"));
   if (!found.listed) {
-    diagnostic(TEXT("The folder %s cannot be listed (error %u): only the background is shown"), base,
+    diagnostic(TEXT("pictures: the folder (%s) cannot be listed (error %u); only the background is shown"), base,
                unsigned(found.error));
     return;
   }
-  diagnostic(TEXT("The folder %s: %u files listed, %u probed, %u pictures taken"), base, unsigned(found.files),
+  diagnostic(TEXT("pictures: the folder (%s): %u files listed, %u probed, %u pictures taken"), base, unsigned(found.files),
              unsigned(found.probed), unsigned(found.names.size()));
-  if (found.names.empty()) diagnostic(TEXT("No picture among them: only the background is shown"));
+  if (found.names.empty()) diagnostic(TEXT("pictures: no picture among them; only the background is shown"));
   const int baseLength = lstrlenW(base);
   std::vector<std::basic_string<WCHAR>> files;
   std::vector<int> indices;
@@ -200,7 +200,7 @@ void qvScreenSaver::addShape(LPCWSTR path, int index, DecodedPicture&& decoded) 
   float scale = static_cast<float>(qvRand() * (1.0 / 32767) * 0.5 + 0.5);
   if (!shape->prepare(x, y, scale)) {
     if (loaded)
-      diagnostic(TEXT("image %d: no sprite: its %s could not be made"), int(firstImageId + index),
+      diagnostic(TEXT("image %d (%s): no sprite (its %s could not be made)"), int(firstImageId + index), path,
                  d3dPresenter ? TEXT("texture") : TEXT("bitmap"));
     return;
   }

@@ -193,7 +193,7 @@ TEST_F(FolderStartup, WithoutPicturesOnlyTheBackgroundIsShown) {
   folder.write(TEXT("empty.png"), std::string());
   const Case cases[] = {
       {"a base folder that does not exist", folder.path() + TEXT("\\missing"), "cannot be listed (error 3)"},
-      {"a folder without pictures", folder.path(), "No picture among them"},
+      {"a folder without pictures", folder.path(), "no picture among them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
