@@ -20,12 +20,14 @@ qv_cleanup_extra() { [[ -n "$own_xvfb" ]] && kill "$own_xvfb" 2>/dev/null; }
 # The diagnostic lines of the last run, one a line: stderr on Linux; under Wine the text of
 # each OutputDebugStringA line of its debug output (OutputDebugStringW goes through it), with
 # the escaped end of line taken off.
+# Only the back-ends' lines and those of entries passed over: each picture's own line is the
+# imaging tests' business.
 lines() {
   if [[ $mode == linux ]]; then
-    grep -E '^(graphics|image [0-9]+|definitions)[ :]' "$work/out.log"
+    cat "$work/out.log"
   else
     sed -n 's/^[0-9a-f]*:warn:[a-z]*:OutputDebugStringA "\(.*\)\\n"$/\1/p' "$work/out.log"
-  fi
+  fi | grep -E '^(graphics|definitions): |^image [0-9]+ \(.*\): passed over'
 }
 
 # Ends the full-screen saver with a key, pressed again until it goes (a key pressed before its

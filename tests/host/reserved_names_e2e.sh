@@ -66,7 +66,7 @@ for ending in key click; do
     lines | grep -qE "^image ${entry%% *} \(${entry#* }\): passed over \(the name is reserved for a device\)$" ||
       fail "$ending run: no line for image ${entry%% *}: $(lines)"
   done
-  [[ $(lines | grep -c '^image ') -eq 4 ]] || fail "$ending run: lines for other images: $(lines)"
+  [[ $(lines | grep -c '^image .*: passed over') -eq 4 ]] || fail "$ending run: lines for other images: $(lines)"
   echo "ok: one message box, then the sprites; a $ending ended the saver"
   passed=$((passed + 1))
   unset seen
