@@ -156,16 +156,6 @@ section=$(
   echo "<!-- bench-e2e: end -->"
 )
 doc=docs/performance.md
-E2E_SECTION="$section" python3 - "$doc" <<'EOF'
-import os, sys
-path, section = sys.argv[1], os.environ["E2E_SECTION"]
-begin, end = "<!-- bench-e2e: begin -->", "<!-- bench-e2e: end -->"
-text = open(path).read() if os.path.exists(path) else "# Performance\n\nRun `make bench` for the frame figures.\n"
-if begin in text and end in text:
-    text = text[: text.index(begin)] + section + text[text.index(end) + len(end):]
-else:
-    text = text.rstrip("\n") + "\n\n" + section + "\n"
-open(path, "w").write(text)
-EOF
+echo "$section" | python3 bench/doc_section.py "$doc" e2e
 echo
 echo "Wrote the end-to-end section of $doc"

@@ -61,6 +61,8 @@ struct Case {
   bool frameRate;  // -fps
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const Case cases[] = {
     {"Direct3D", 0, "direct3d", false},   {"DirectDraw", 1, "directdraw", false},
     {"Gdi", 2, "gdi", false},             {"Direct3DWithFrameRate", 0, "direct3d", true},
