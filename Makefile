@@ -7,13 +7,15 @@
 #   make asan     build the Linux tree with ASan and UBSan (build/asan)
 #   make bench    build the benchmarks optimised (build/bench), run them, write docs/performance.md
 #   make bench-e2e the Linux program against the Windows build under Wine: CPU per frame on Xvfb
+#   make bench-x11 frames as users pay for them: each mode through the X back-end on Xvfb, the X
+#                 server's CPU counted, paced at the tick; writes its section of docs/performance.md
 #   make fuzz     fuzz the loaders with libFuzzer, FUZZ_SECONDS each (default 60; build/fuzz)
 #   make soak     1,000,000 ticks per graphic mode with 20 sprites, plain and sanitized
 #   make install  install the Linux program (PREFIX=/usr/local, DESTDIR= for a staging folder)
 #   make package  the .deb, the Windows installer and the ZIP, in build/packages
 #   make gif      record the animated picture of the README (docs/saver.gif)
 #   make clean    remove every build tree
-.PHONY: all linux windows asan test run run-wine bench bench-e2e fuzz soak install package gif clean
+.PHONY: all linux windows asan test run run-wine bench bench-e2e bench-x11 fuzz soak install package gif clean
 
 all: linux windows
 
@@ -63,6 +65,11 @@ bench-e2e:
 	@tools/deps.sh bench
 	@tools/deps.sh test
 	@bench/e2e.sh
+
+bench-x11:
+	@tools/deps.sh bench
+	@tools/deps.sh test
+	@bench/x11_frames.sh
 
 fuzz:
 	@tools/deps.sh fuzz

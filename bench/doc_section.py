@@ -1,19 +1,19 @@
-#!/usr/bin/env python3
-"""Puts the text of stdin into FILE as the section NAME, between "<!-- NAME: begin -->" and
-"<!-- NAME: end -->": in place of the section when the file has it, at its end otherwise. The
-rest of the file stays as it is.
-
-Usage: doc_section.py FILE NAME < TEXT
-"""
+# Replaces the section NAME of a Markdown file (the lines from "<!-- bench-NAME: begin -->" to
+# "<!-- bench-NAME: end -->") with the section read from standard input, which carries both
+# markers; a file without it gets it before the section BEFORE when that exists, else at its end.
+# Usage: python3 bench/doc_section.py FILE NAME [BEFORE] < section
 import os
 import sys
 
 path, name = sys.argv[1], sys.argv[2]
-begin, end = "<!-- %s: begin -->" % name, "<!-- %s: end -->" % name
-section = begin + "\n" + sys.stdin.read().rstrip("\n") + "\n" + end
+before = sys.argv[3] if len(sys.argv) > 3 else None
+section = sys.stdin.read().strip("\n")
+begin, end = f"<!-- bench-{name}: begin -->", f"<!-- bench-{name}: end -->"
 text = open(path).read() if os.path.exists(path) else "# Performance\n\nRun `make bench` for the frame figures.\n"
 if begin in text and end in text:
     text = text[: text.index(begin)] + section + text[text.index(end) + len(end):]
 else:
-    text = text.rstrip("\n") + "\n\n" + section + "\n"
-open(path, "w").write(text)
+    marker = f"<!-- bench-{before}: begin -->" if before else None
+    at = text.index(marker) if marker and marker in text else len(text)
+    text = text[:at].rstrip("\n") + "\n\n" + section + "\n\n" + text[at:]
+open(path, "w").write(text.rstrip("\n") + "\n")

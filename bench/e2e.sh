@@ -144,7 +144,8 @@ table=$(printf '%s\n' "${results[@]}" | awk -v frames="$frames" '
 echo
 echo "$table"
 
-{
+section=$(
+  echo "<!-- bench-e2e: begin -->"
   echo "## End to end: Linux program and Windows build under Wine"
   echo
   echo "Written by \`make bench-e2e\` (bench/e2e.sh) on $(date '+%Y-%m-%d %H:%M'), Xvfb at 1920x1080, the bundled"
@@ -152,6 +153,9 @@ echo "$table"
   echo "process of the Wine prefix (the program, wineserver and Wine's services) for the Windows build."
   echo
   echo "$table"
-} | python3 bench/doc_section.py docs/performance.md bench-e2e
+  echo "<!-- bench-e2e: end -->"
+)
+doc=docs/performance.md
+echo "$section" | python3 bench/doc_section.py "$doc" e2e
 echo
-echo "Wrote the end-to-end section of docs/performance.md"
+echo "Wrote the end-to-end section of $doc"

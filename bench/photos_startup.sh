@@ -142,6 +142,7 @@ echo
 echo "$table"
 
 {
+  echo "<!-- bench-photos: begin -->"
   echo "## Start-up with twenty camera photos"
   echo
   echo "Written by \`bench/photos_startup.sh\` on $(date '+%Y-%m-%d %H:%M') for the tree at $tree, Xvfb at"
@@ -155,6 +156,7 @@ echo "$table"
   echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); the machine is shared."
   echo
   echo "$table"
-} | python3 bench/doc_section.py docs/performance.md photos-startup
+  echo "<!-- bench-photos: end -->"
+} | python3 bench/doc_section.py docs/performance.md photos
 echo
 echo "Wrote the photo section of docs/performance.md"

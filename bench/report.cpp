@@ -17,10 +17,19 @@ namespace {
 constexpr double kMaskTarget = 3.0;        // x the TransparentBlt path
 constexpr double kStartupTargetMs = 150;   // 20 images of 256 x 256
 constexpr double kPeakTargetMb = 64;       // at 1920 x 1080
-const char* const kE2eBegin = "<!-- bench-e2e: begin -->";
-const char* const kE2eEnd = "<!-- bench-e2e: end -->";
-const char* const kPhotosBegin = "<!-- photos-startup: begin -->";
-const char* const kPhotosEnd = "<!-- photos-startup: end -->";
+// The sections that other scripts write into performance.md, kept as they are.
+struct KeptSection {
+  const char* begin;
+  const char* end;
+  const char* placeholder;
+};
+const KeptSection kKeptSections[] = {
+    {"<!-- bench-x11: begin -->", "<!-- bench-x11: end -->",
+     "Frames as users pay for them, through the X back-end: run `make bench-x11`."},
+    {"<!-- bench-e2e: begin -->", "<!-- bench-e2e: end -->", "End to end: run `make bench-e2e`."},
+    {"<!-- bench-photos: begin -->", "<!-- bench-photos: end -->",
+     "Start-up with twenty camera photos: run `bench/photos_startup.sh`."},
+};
 
 struct Row {
   std::string figure, value, ratio, target, verdict;
@@ -138,15 +147,11 @@ std::string today() {
   return b;
 }
 
-// A section that another script writes, between its two markers, kept as it is.
-std::string keptSection(const std::string& path, const char* beginMarker, const char* endMarker) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
-  auto begin = text.find(beginMarker), end = text.find(endMarker);
-  if (begin == std::string::npos || end == std::string::npos || end < begin) return {};
-  return text.substr(begin, end + std::string(endMarker).size() - begin);
+std::string keptSection(const std::string& text, const KeptSection& kept) {
+  auto begin = text.find(kept.begin), end = text.find(kept.end);
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return std::string(kept.begin) + "\n" + kept.placeholder + "\n" + kept.end;
+  return text.substr(begin, end + std::string(kept.end).size() - begin);
 }
 
 }  // namespace
@@ -197,8 +202,13 @@ bool writeReport(const Results& results, const std::string& folder) {
   }
   const bool plotted = writePlot(folder + "/" + pngName, "One frame with 20 sprites of 128x128", lines);
 
-  const std::string e2e = keptSection(mdPath, kE2eBegin, kE2eEnd);
-  const std::string photos = keptSection(mdPath, kPhotosBegin, kPhotosEnd);
+  std::string previous;
+  {
+    std::ifstream in(mdPath);
+    std::stringstream all;
+    all << in.rdbuf();
+    previous = all.str();
+  }
   std::ofstream md(mdPath);
   md << "# Performance\n\n"
      << "Written by `make bench` (bench/saver_bench.cpp) on " << today() << ": " << machine() << ".\n"
@@ -209,15 +219,15 @@ bool writeReport(const Results& results, const std::string& folder) {
      << "drawing, measured in a second process that reports that family. Memory is the resident\n"
      << "high-water mark (VmHWM) of a process that starts the saver and draws 300 frames; allocations are\n"
      << "counted by replacing malloc and its relatives in the benchmark program, over 200 frames\n"
-     << "after 20 frames of warm-up. The machine is shared: figures of one run move by some percent.\n\n"
+     << "after 20 frames of warm-up. The machine is shared: figures of one run move by some percent.\n"
+     << "What a user pays, through the X back-end with the X server's CPU, is in the section of\n"
+     << "`make bench-x11` below.\n\n"
      << "| figure | value | x floor | target | verdict |\n|---|---:|---:|---|---|\n";
   for (const Row& r : rows(results))
     md << "| " << r.figure << " | " << r.value << " | " << r.ratio << " | " << r.target << " | " << r.verdict << " |\n";
   if (!results.notes.empty()) md << "\nNotes of the run:\n\n" << results.notes;
   if (plotted) md << "\n![Frame cost against screen size, per mode](" << pngName << ")\n";
-  md << "\n"
-     << (e2e.empty() ? std::string(kE2eBegin) + "\nEnd to end: run `make bench-e2e`.\n" + kE2eEnd : e2e) << "\n";
-  if (!photos.empty()) md << "\n" << photos << "\n";
+  for (const KeptSection& kept : kKeptSections) md << "\n" << keptSection(previous, kept) << "\n";
   return bool(md) && plotted;
 }
 

@@ -35,8 +35,8 @@ struct Results {
 
 // Prints the table of every figure, its ratio to the floor and its target.
 void printTable(const Results& results);
-// Writes folder/performance.md and folder/performance-frame-cost.png. The section between
-// the end-to-end markers of an existing performance.md (make bench-e2e's) is kept.
+// Writes folder/performance.md and folder/performance-frame-cost.png. The sections of an
+// existing performance.md that make bench-x11 and make bench-e2e wrote are kept.
 bool writeReport(const Results& results, const std::string& folder);
 
 }  // namespace bench

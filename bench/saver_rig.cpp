@@ -52,10 +52,10 @@ LRESULT CALLBACK rigWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-void initialiseProcess() {
+void initialiseProcess(bool onX) {
   if (!scratch.empty()) return;
   // The display is chosen at the first call into USER: without DISPLAY it is the headless one.
-  unsetenv("DISPLAY");
+  if (!onX) unsetenv("DISPLAY");
   char pattern[] = "/tmp/qvbench.XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   scratch = pattern;
@@ -123,6 +123,14 @@ bool SaverRig::open(const RigOptions& options) {
 void SaverRig::frame() {
   saver_->onTimer(PScreenSaver::timerIdentifier);
   UpdateWindow(window_);
+}
+
+void SaverRig::takeMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
 }
 
 void SaverRig::close() {

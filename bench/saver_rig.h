@@ -12,8 +12,9 @@ class qvScreenSaver;
 namespace bench {
 
 // Once per process, before any other call into the platform: the headless display (the
-// figures must not depend on an X server), a private registry file and a scratch folder.
-void initialiseProcess();
+// figures must not depend on an X server) unless onX keeps the display that $DISPLAY names, a
+// private registry file and a scratch folder.
+void initialiseProcess(bool onX = false);
 // The scratch folder of this process (POSIX form), removed at exit.
 const std::string& scratchFolder();
 
@@ -39,6 +40,8 @@ class SaverRig {
   bool open(const RigOptions& options);
   // One frame: the saver's tick and, when it invalidated the window, its paint.
   void frame();
+  // Then the messages that wait, as the message loop takes them (the display's events too).
+  static void takeMessages();
   void close();
 
   // The composer the saver chose: "direct3d", "directdraw", "gdi" or "none".

@@ -3,7 +3,9 @@
 // the device is a GPU's (OpenGL on Mesa), whose rounding may differ from ours by a step.
 #include "d3d9_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,57 @@ TEST_F(RenderTest, ClearFillsTheTargetOrItsRectangles) {
       bool inside = x >= 10 && x < 30 && y >= 20 && y < 25;
       ASSERT_EQ(p.at(x, y), inside ? 0xFF0000u : 0x336699u) << x << "," << y;
     }
+}
+
+// Clears of a frame's size, which the layer may write past the cache, keep to their rectangles
+// and the viewport as small ones do, at any alignment: after a pause (the buffer gone cold) and
+// back to back.
+TEST_F(D3D9Test, BigClearsGiveTheSamePixelsAsSmallOnes) {
+  constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
+  IDirect3DDevice9* big = createWindowedDevice(w, h);
+  if (!big) GTEST_SKIP() << deviceUnavailable;
+  struct Case {
+    std::vector<D3DRECT> rects;  // none: the whole viewport
+    D3DVIEWPORT9 viewport;
+    D3DCOLOR colour;
+    bool pause;
+  };
+  const D3DVIEWPORT9 whole{0, 0, w, h, 0.0f, 1.0f};
+  const Case cases[] = {
+      {{}, whole, 0xFF102030, true},
+      {{}, whole, 0xFF203040, false},
+      {{{3, 1, w - 5, h - 2}}, whole, 0x80405060, true},
+      {{{1, 7, w, h}, {17, 500, 18, 501}}, whole, 0xFF506070, false},
+      {{}, {5, 3, 1090, 990, 0.0f, 1.0f}, 0xFF607080, true},
+      {{{0, h - 1, w, h}}, whole, 0xFF00FF00, true},
+  };
+  std::vector<std::uint32_t> expected(std::size_t(w) * h, 0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(big->SetViewport(&c.viewport), D3D_OK);
+    if (c.pause) Sleep(20);
+    ASSERT_EQ(big->Clear(DWORD(c.rects.size()), c.rects.empty() ? nullptr : c.rects.data(), D3DCLEAR_TARGET,
+                         c.colour, 1.0f, 0),
+              D3D_OK);
+    const LONG vx = LONG(c.viewport.X), vy = LONG(c.viewport.Y);
+    const RECT view{vx, vy, vx + LONG(c.viewport.Width), vy + LONG(c.viewport.Height)};
+    std::vector<RECT> areas;
+    if (c.rects.empty()) areas.push_back(view);
+    for (const D3DRECT& d : c.rects) areas.push_back({d.x1, d.y1, d.x2, d.y2});
+    for (RECT r : areas) {
+      if (!IntersectRect(&r, &r, &view)) continue;
+      for (LONG y = r.top; y < r.bottom; ++y)
+        std::fill_n(expected.begin() + std::ptrdiff_t(y) * w + r.left, r.right - r.left, c.colour & 0xFFFFFF);
+    }
+    Pixels p = readBackBuffer(big);
+    ASSERT_EQ(p.width, w);
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (p.at(x, y) != expected[std::size_t(y) * w + x] && wrong++ == 0) firstX = x, firstY = y;
+    EXPECT_EQ(0, wrong) << "colour " << std::hex << c.colour << std::dec << ": first wrong pixel at " << firstX
+                        << "," << firstY;
+  }
+  EXPECT_EQ(big->Release(), 0u);
 }
 
 // Edges through pixel centres: the top and left edges take them, the right and bottom do not.

@@ -3,7 +3,9 @@
 #include "support/window_pixels.h"
 #include "ddraw_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,49 @@ TEST_F(Surface, ColourFillCoversTheWholeSurfaceOrARectangle) {
   for (Probe p : {Probe{0, 0, blue}, Probe{19, 9, blue}, Probe{5, 2, red}, Probe{8, 6, red}, Probe{9, 6, blue},
                   Probe{8, 7, blue}, Probe{4, 2, blue}})
     EXPECT_EQ(p.expected, pixelAt(s, p.x, p.y)) << p.x << "," << p.y;
+}
+
+// Fills of a frame's size, which the layer may write past the cache, keep to their rectangles
+// as small ones do, at any alignment of their edges: after a pause (the buffer gone cold) and
+// back to back.
+TEST_F(Surface, BigColourFillsGiveTheSamePixelsAsSmallOnes) {
+  constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
+  IDirectDrawSurface* s = offscreen(w, h);
+  ASSERT_NE(nullptr, s);
+  if (describe(s).ddpfPixelFormat.dwRGBBitCount != 32) GTEST_SKIP() << "fills of 32-bit surfaces";
+  struct Fill {
+    RECT r;
+    DWORD colour;
+    bool pause;
+  };
+  const Fill fills[] = {
+      {{0, 0, w, h}, 0x102030, true},          {{0, 0, w, h}, 0x203040, false},
+      {{3, 1, w - 5, h - 2}, 0x405060, true},  {{1, 7, w, h}, 0x506070, false},
+      {{0, 0, 1097, 999}, 0x607080, true},     {{17, 500, 18, 501}, 0xFFFFFF, false},
+      {{0, h - 1, w, h}, 0x00FF00, true},
+  };
+  std::vector<std::uint32_t> expected(std::size_t(w) * h, 0);
+  for (const Fill& f : fills) {
+    if (f.pause) Sleep(20);
+    DDBLTFX fx = fillWith(f.colour);
+    RECT r = f.r;
+    ASSERT_EQ(DD_OK, s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+    for (LONG y = r.top; y < r.bottom; ++y)
+      std::fill_n(expected.begin() + std::ptrdiff_t(y) * w + r.left, r.right - r.left, f.colour);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr));
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(desc.lpSurface) +
+                                                               std::ptrdiff_t(y) * desc.lPitch);
+      for (int x = 0; x < w; ++x)
+        if ((row[x] & 0xFFFFFF) != expected[std::size_t(y) * w + x] && wrong++ == 0) firstX = x, firstY = y;
+    }
+    s->Unlock(desc.lpSurface);
+    EXPECT_EQ(0, wrong) << "after the fill of " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+                        << ": first wrong pixel at " << firstX << "," << firstY;
+  }
 }
 
 TEST_F(Surface, ColourFillChecksItsEffectsStructure) {

@@ -91,7 +91,7 @@ class RecordingDisplay final : public qvwin::display::Backend {
  public:
   struct Sent {
     RECT rect{};
-    bool waited = false;
+    RECT transient{};  // taken at once: restored by the caller after the call
     std::vector<std::uint32_t> pixels;
   };
 
@@ -132,8 +132,9 @@ class RecordingDisplay final : public qvwin::display::Backend {
   void flush() override {}
 
  protected:
-  void presentChanged(qvwin::display::Surface*, const RECT& changed, bool wait) override {
-    sent.push_back({changed, wait, memory_});
+  void presentChanged(qvwin::display::Surface*, const RECT& changed,
+                      const RECT& transient) override {
+    sent.push_back({changed, transient, memory_});
   }
 
  private:
@@ -158,7 +159,7 @@ TEST(FrameRatePresent, WithoutTheOverlayTheFrameGoesOutAsDrawn) {
   ASSERT_EQ(display.sent.size(), 1u);
   RECT expected{10, 10, 50, 40};
   EXPECT_TRUE(EqualRect(&display.sent[0].rect, &expected));
-  EXPECT_FALSE(display.sent[0].waited);
+  EXPECT_TRUE(IsRectEmpty(&display.sent[0].transient));
   EXPECT_EQ(differingPixels(display.sent[0].pixels, drawn), 0);
 }
 
@@ -172,8 +173,9 @@ TEST(FrameRatePresent, TheOverlayGoesOutInTheCornerAndTheFrameMemoryIsKept) {
   display.present(&display.surface, {280, 10, 300, 30});
   ASSERT_EQ(display.sent.size(), 1u);
   const auto& sent = display.sent[0];
-  EXPECT_TRUE(sent.waited) << "the frame memory is restored only once the display has read it";
   EXPECT_TRUE(inside(sent.rect, {280, 10, 300, 30}));
+  // The overlay's part is sent as it is during the call: the frame memory is restored after.
+  EXPECT_TRUE(inside(sent.rect, sent.transient));
   EXPECT_EQ(differingPixels(display.memory_, drawn), 0) << "the program's frame was changed";
 
   // White text over a darkened box, all of it in the bottom-left quarter and in the sent area.
@@ -184,8 +186,8 @@ TEST(FrameRatePresent, TheOverlayGoesOutInTheCornerAndTheFrameMemoryIsKept) {
       if (sent.pixels[i] == drawn[i]) continue;
       ++changed;
       EXPECT_TRUE(x < width / 2 && y >= height / 2) << "overlay pixel at " << x << "," << y;
-      EXPECT_TRUE(x >= sent.rect.left && x < sent.rect.right && y >= sent.rect.top &&
-                  y < sent.rect.bottom);
+      EXPECT_TRUE(x >= sent.transient.left && x < sent.transient.right &&
+                  y >= sent.transient.top && y < sent.transient.bottom);
       if (sent.pixels[i] == 0xFFFFFF)
         ++white;
       else

@@ -2,9 +2,10 @@
 // through a window DC, and the render, stage and sampler states.
 #include "d3d9_internal.h"
 
+#include "../fill.h"
+
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <new>
 
 namespace qvwin::d3d9 {
@@ -316,17 +317,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if (status() != D3D_OK || !(flags & D3DCLEAR_TARGET)) return D3D_OK;
   RECT area = rasterState().clip;
   const std::uint32_t value = colour & 0x00FFFFFF;
+  // GDI's fill, and its rule for streaming a big one past the cache.
   auto fill = [&](RECT r) {
     if (!IntersectRect(&r, &r, &area)) return;
-    if (r.left == 0 && r.right == target_.width && target_.stride == target_.width) {
-      // glibc's wmemset is its memset for 32-bit words, faster than a plain loop.
-      static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
-      std::wmemset(reinterpret_cast<wchar_t*>(target_.pixels + r.top * target_.stride),
-                   wchar_t(value), std::size_t(r.bottom - r.top) * std::size_t(target_.width));
-      return;
-    }
-    for (LONG y = r.top; y < r.bottom; ++y)
-      std::fill_n(target_.pixels + y * target_.stride + r.left, r.right - r.left, value);
+    fillPixels32(target_.pixels + std::ptrdiff_t(r.top) * target_.stride + r.left,
+                 std::ptrdiff_t(target_.stride) * 4, r.right - r.left, r.bottom - r.top, value);
   };
   if (count == 0) {
     fill(area);

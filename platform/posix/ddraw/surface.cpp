@@ -3,6 +3,8 @@
 // surface has no pixels of its own and draws through the DC of the exclusive window or screen.
 #include "ddraw_internal.h"
 
+#include "../fill.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -140,13 +142,10 @@ void Surface::fill(const RECT& r, DWORD pixel) {
       std::fill_n(reinterpret_cast<std::uint16_t*>(bits16_.data() + std::size_t(y) * pitch16_) + r.left, w, value);
     return;
   }
-  // No alpha in our 32-bit format: the top byte stays clear, as GDI's pixels have it.
-  const std::uint32_t value = pixel & 0x00FFFFFF;
-  if (w == width_) {
-    std::fill_n(bits_ + std::size_t(r.top) * width_, std::size_t(w) * std::size_t(r.bottom - r.top), value);
-    return;
-  }
-  for (LONG y = r.top; y < r.bottom; ++y) std::fill_n(bits_ + std::size_t(y) * width_ + r.left, w, value);
+  // No alpha in our 32-bit format: the top byte stays clear, as GDI's pixels have it. GDI's
+  // fill, with its rule for streaming a big one past the cache.
+  fillPixels32(bits_ + std::size_t(r.top) * width_ + r.left, std::ptrdiff_t(width_) * 4, w,
+               r.bottom - r.top, pixel & 0x00FFFFFF);
 }
 
 HRESULT Surface::copy(const RECT& to, Surface& from, const RECT& source) {

@@ -17,14 +17,14 @@ Backend& backend() {
 void Backend::present(Surface* surface, const RECT& changed) {
   FrameRateOverlay* overlay = surface ? surface->overlay.get() : nullptr;
   if (!overlay) {
-    presentChanged(surface, changed, false);
+    presentChanged(surface, changed, RECT{});
     return;
   }
   overlay->countFrame();
   Frame f = frame(surface);
   RECT drawn = overlay->draw(f);
   if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
-    presentChanged(surface, changed, false);
+    presentChanged(surface, changed, RECT{});
     return;
   }
   // The text changes while the picture under it may not: its area goes out with every frame.
@@ -32,7 +32,7 @@ void Backend::present(Surface* surface, const RECT& changed) {
   if (changed.right > changed.left && changed.bottom > changed.top)
     both = {std::min(changed.left, drawn.left), std::min(changed.top, drawn.top),
             std::max(changed.right, drawn.right), std::max(changed.bottom, drawn.bottom)};
-  presentChanged(surface, both, true);
+  presentChanged(surface, both, drawn);
   overlay->restore(f);
 }
 

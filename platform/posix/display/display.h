@@ -108,9 +108,10 @@ class Backend {
   virtual void flush() = 0;
 
  protected:
-  // What present sends. With wait, it returns only once the display has read the pixels, so
-  // the caller may change them at once.
-  virtual void presentChanged(Surface* surface, const RECT& changed, bool wait) = 0;
+  // What present sends. The pixels of `transient` (inside `changed`, or empty) are taken as
+  // they are now, before the call returns: the caller puts back what was under them at once,
+  // and no frame waits for the display to read its memory.
+  virtual void presentChanged(Surface* surface, const RECT& changed, const RECT& transient) = 0;
 };
 
 // X11 when a display opens, otherwise headless; chosen at the first call.

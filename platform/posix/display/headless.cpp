@@ -114,7 +114,7 @@ class Headless final : public Backend {
   }
 
   // The memory is the display.
-  void presentChanged(Surface*, const RECT&, bool) override {}
+  void presentChanged(Surface*, const RECT&, const RECT&) override {}
 
   void setCursorVisible(bool visible) override {
     std::lock_guard<std::mutex> guard(lock_);

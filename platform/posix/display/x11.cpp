@@ -67,12 +67,15 @@ class X11 final : public Backend {
     blankCursor_ = XCreatePixmapCursor(dpy_, blank, blank, &black, &black, 0, 0);
     XFreePixmap(dpy_, blank);
     arrowCursor_ = XCreateFontCursor(dpy_, XC_left_ptr);
-    // The root's ConfigureNotify and RandR's notices say that the screen or its monitors
-    // changed; the monitors are asked for then, never per frame.
+    // The root's ConfigureNotify and RandR's notices (the screen's, and those of its CRTCs
+    // and outputs) say that the screen or its monitors changed; the monitors are asked for
+    // then, once for a burst of notices, never per frame.
     XSelectInput(dpy_, root_, StructureNotifyMask);
     int randrError = 0;
     randr_ = XRRQueryExtension(dpy_, &randrEvent_, &randrError);
-    if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    if (randr_)
+      XRRSelectInput(dpy_, root_,
+                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     refreshMonitors();
   }
 
@@ -207,18 +210,19 @@ class X11 final : public Backend {
     return {s->pixels, s->width, s->height, s->stride};
   }
 
-  void presentChanged(Surface* surface, const RECT& changed, bool wait) override {
+  void presentChanged(Surface* surface, const RECT& changed, const RECT& transient) override {
     std::lock_guard<std::mutex> guard(lock_);
     auto* s = static_cast<XSurface*>(surface);
     RECT r = clipped(s, changed);
     // Converted even while the window is not shown: its MapNotify puts the image as it is.
     frames_.update(s, r);
-    putLocked(s, r);
-    // A shared-memory put is read by the server later: only a round trip says it is done.
-    if (wait)
-      XSync(dpy_, False);
-    else
-      XFlush(dpy_);
+    putLocked(s, r, false);
+    // The server reads a shared-memory put later, maybe after the caller has put back what
+    // lay under the transient part: that part goes again inside a request of its own, which
+    // the server carries out after the first. Waiting for the server instead would cost a
+    // round trip a frame.
+    if (s->usesShm) putLocked(s, transient, true);
+    XFlush(dpy_);
   }
 
   void setCursorVisible(bool visible) override {
@@ -279,6 +283,10 @@ class X11 final : public Backend {
       XEvent xe;
       XNextEvent(dpy_, &xe);
       translate(xe);
+    }
+    if (screenStale_) {
+      screenStale_ = false;
+      screenChanged();
     }
     if (events_.empty()) return false;
     event = events_.front();
@@ -355,14 +363,15 @@ class X11 final : public Backend {
     return true;
   }
 
-  // Sends the image as it is; presentChanged brings it up to date with the frame first.
-  void putLocked(XSurface* s, const RECT& changed) {
+  // Sends the image as it is; presentChanged brings it up to date with the frame first. With
+  // copy, the pixels travel in the request (XPutImage copies them before it returns).
+  void putLocked(XSurface* s, const RECT& changed, bool copy) {
     if (!s->image || s->gone || !s->viewable || !frames_.shown()) return;
     RECT r = clipped(s, changed);
     int x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
     if (x1 <= x0 || y1 <= y0) return;
     GC gc = DefaultGC(dpy_, screen_);
-    if (s->usesShm)
+    if (s->usesShm && !copy)
       XShmPutImage(dpy_, s->xid, gc, s->image, x0, y0, x0, y0, unsigned(x1 - x0),
                    unsigned(y1 - y0), False);
     else
@@ -436,7 +445,11 @@ class X11 final : public Backend {
   void translate(XEvent& xe) {
     if (randr_ && xe.type == randrEvent_ + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&xe);
-      if (reinterpret_cast<XRRScreenChangeNotifyEvent&>(xe).root == root_) screenChanged();
+      if (reinterpret_cast<XRRScreenChangeNotifyEvent&>(xe).root == root_) screenStale_ = true;
+      return;
+    }
+    if (randr_ && xe.type == randrEvent_ + RRNotify) {
+      screenStale_ = true;  // only our own root's notices were asked for
       return;
     }
     switch (xe.type) {
@@ -444,14 +457,14 @@ class X11 final : public Backend {
         if (XSurface* s = byXid(xe.xexpose.window)) {
           RECT r{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width,
                  xe.xexpose.y + xe.xexpose.height};
-          putLocked(s, r);
+          putLocked(s, r, false);
         }
         return;
       }
       case MapNotify: {
         if (XSurface* s = byXid(xe.xmap.window)) {
           s->viewable = true;
-          putLocked(s, {0, 0, s->width, s->height});
+          putLocked(s, {0, 0, s->width, s->height}, false);
           if (s->wantFocus) takeFocus(s);
         }
         return;
@@ -465,7 +478,7 @@ class X11 final : public Backend {
           // A new screen size, or new monitors (the server tells those this way too).
           if (randr_) XRRUpdateConfiguration(&xe);
           if (w == root_)
-            screenChanged();
+            screenStale_ = true;
           else
             covers_.rootResized(w, xe.xconfigure.width, xe.xconfigure.height);
         }
@@ -607,6 +620,8 @@ class X11 final : public Backend {
   ScreenCovers covers_;
   bool randr_ = false;
   int randrEvent_ = 0;
+  // Notices of a new screen or monitors came: acted on once the waiting events are read.
+  bool screenStale_ = false;
   RECT primary_{};
   int monitorCount_ = 1;
   Cursor blankCursor_ = 0;

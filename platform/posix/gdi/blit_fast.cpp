@@ -2,11 +2,11 @@
 // path for unstretched, unmirrored blits. Each must give exactly the general path's pixels.
 #include "pixels.h"
 #include "../cpu.h"
+#include "../fill.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <ctime>
 
 #if defined(__SSE2__)
 // SSE2 is the x86-64 baseline: the loops below use it without a run-time check. Elsewhere the
@@ -34,27 +34,9 @@ struct Span {
 };
 
 #if QV_BLIT_SSE2
-// A copy bigger than a core's cache (a whole frame to the window) is written past the cache: its
-// destination is read next by the display, not by us, and stores that skip the cache need not
-// read each line first.
-constexpr std::int64_t kStreamingBytes = std::int64_t(4) << 20;
-
-// A fill that big (the frame's background) streams too when the previous one is long past: the
-// saver sleeps between frames and the buffer has left the cache by then, so ordinary stores
-// would first read every line back from memory (on Xvfb at 1920x1080, 64 frames a second: 2.25
-// ms of CPU per frame against 2.89). Frames drawn back to back find the buffer in the cache,
-// where streaming would push out what the copy to the window reads next (1.1 ms a frame against
-// 2.1 ms when every big fill streamed).
-constexpr std::int64_t kColdAfterNs = 4'000'000;
-
-bool bigFillFindsCacheCold() {
-  static std::atomic<std::int64_t> lastBigFill{0};
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t ns = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  return ns - lastBigFill.exchange(ns, std::memory_order_relaxed) > kColdAfterNs;
-}
-
+// A copy bigger than a core's cache (kStreamingBytes: a whole frame to the window) is written
+// past the cache: its destination is read next by the display, not by us, and stores that skip
+// the cache need not read each line first.
 void streamRow(std::uint32_t* out, const std::uint32_t* in, int w) {
   while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
     *out++ = *in++;
@@ -367,49 +349,10 @@ void dstinvert_mono(const BlitJob& job, const Span& r) {
   }
 }
 
+// The rule for when a big fill streams is fillPixels32's, shared with DirectDraw and Direct3D.
 void solid_8888(const BlitJob& job, const Span& r) {
   const Surface& d = *job.dst;
-  const std::uint32_t value = job.pattern;
-  int height = r.h;
-  int row = 0;
-#if QV_BLIT_SSE2
-  if (std::int64_t(r.w) * r.h * 4 >= kStreamingBytes && bigFillFindsCacheCold()) {
-    const __m128i v = _mm_set1_epi32(int(value));
-    while (height--) {
-      std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
-      int w = r.w;
-      while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
-        *out++ = value;
-        --w;
-      }
-      for (; w >= 16; w -= 16, out += 16) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8), v);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 12), v);
-      }
-      std::fill_n(out, w, value);
-      ++row;
-    }
-    _mm_sfence();  // the streamed stores are seen before anything that follows
-    return;
-  }
-#endif
-  while (height--) {
-    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x;
-    int w = r.w;
-#if QV_BLIT_SSE2
-    const __m128i v = _mm_set1_epi32(int(value));
-    for (; w >= 16; w -= 16, out += 16) {
-      store4(out, v);
-      store4(out + 4, v);
-      store4(out + 8, v);
-      store4(out + 12, v);
-    }
-#endif
-    std::fill_n(out, w, value);
-    ++row;
-  }
+  fillPixels32(reinterpret_cast<std::uint32_t*>(d.row(r.y)) + r.x, d.pitch, r.w, r.h, job.pattern);
 }
 
 struct FastPath {

@@ -1,0 +1,16 @@
+// Solid fills of 32-bit pixels, shared by GDI, DirectDraw and Direct3D, so that one rule says
+// when a fill is written past the cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qvwin {
+
+// A fill or a copy of this many bytes is bigger than a core's cache.
+constexpr std::int64_t kStreamingBytes = std::int64_t(4) << 20;
+
+// Fills w x h pixels from `first`, rows `pitch` bytes apart (negative for bottom-up memory).
+void fillPixels32(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::uint32_t value);
+
+}  // namespace qvwin
