@@ -24,8 +24,11 @@ const WCHAR kClassName[] = TEXT("WindowsScreenSaverClass");
 // One saver window per run; reset when it is created.
 struct SaverState {
   bool closing = false;
+  bool starting = false;  // the saver's own WM_CREATE has not returned yet
   bool haveFirstPosition = false;
   POINT firstPosition{0, 0};
+  bool haveStartInput = false;
+  DWORD startInput = 0;  // the session's last-input time as the start-up began
 };
 SaverState saver;
 
@@ -35,6 +38,69 @@ void beginClosing(HWND hwnd) {
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
+// Where the mouse and the session's input stand as the start-up begins.
+void noteStartOfInput() {
+  POINT p;
+  if (GetCursorPos(&p)) {
+    saver.haveFirstPosition = true;
+    saver.firstPosition = p;
+  }
+  LASTINPUTINFO input{sizeof input, 0};
+  saver.haveStartInput = GetLastInputInfo(&input) != FALSE;
+  saver.startInput = input.dwTime;
+}
+
+// A move and the last-input time that it set may be stamped this far apart (Wine: a few ms).
+constexpr LONG kInputStampSlack = 100;
+
+// Once the start-up is over. Input that came to the window waits in its queue, and
+// DefScreenSaverProc judges it as any other (so a key release or a small tremor does not end the
+// saver); input that went to another program, because the system kept that one in front, shows
+// only in the session's last-input time, and ends the saver as a key would. The time is read
+// before the queue, which then holds at least the input that set it. A waiting move accounts
+// for the time when it came no earlier: the system may make one up as the window appears, and
+// count it as input.
+void judgeStartupInput(HWND hwnd) {
+  LASTINPUTINFO input{sizeof input, 0};
+  if (!saver.haveStartInput || !GetLastInputInfo(&input) || input.dwTime == saver.startInput)
+    return;
+  MSG m;
+  if (PeekMessageW(&m, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+      PeekMessageW(&m, hwnd, WM_LBUTTONDOWN, WM_MOUSELAST, PM_NOREMOVE))
+    return;
+  if (PeekMessageW(&m, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) &&
+      LONG(input.dwTime - m.time) <= kInputStampSlack)
+    return;
+  beginClosing(hwnd);
+}
+
+// A full-screen saver covers the screen before its start-up runs (loading its pictures can take
+// seconds), so that what the user does meanwhile comes to it rather than to the program below.
+// Until the start-up is over the window stays black: it is erased with the class brush, and
+// the saver sees its first WM_PAINT and WM_TIMER only after its WM_CREATE.
+LRESULT startSaver(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  saver.starting = true;
+  if (!fChildPreview) {
+    ShowWindow(hwnd, SW_SHOW);
+    noteStartOfInput();
+  }
+  LRESULT result = ScreenSaverProc(hwnd, WM_CREATE, wParam, lParam);
+  saver.starting = false;
+  if (result != -1 && !fChildPreview) judgeStartupInput(hwnd);
+  return result;
+}
+
+LRESULT whileStarting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_TIMER) return 0;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // What the library does around the saver's own procedure.
 LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -42,10 +108,17 @@ LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       saver = SaverState{};
       hMainWindow = hwnd;
       break;
+    case WM_CREATE:
+      return startSaver(hwnd, wParam, lParam);
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+      if (saver.starting) return whileStarting(hwnd, message, wParam, lParam);
+      break;
     case WM_CLOSE:
       saver.closing = true;
       break;
     case WM_TIMER:
+      if (saver.starting) return whileStarting(hwnd, message, wParam, lParam);
       // Once closing has begun, the animation is over.
       if (saver.closing) return 0;
       break;
@@ -212,7 +285,7 @@ LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
         POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
         ClientToScreen(hWnd, &p);
         if (!saver.haveFirstPosition) {
-          // The first position is where the mouse was when the saver started.
+          // Where the mouse was when the saver started, when the cursor could not be asked.
           saver.haveFirstPosition = true;
           saver.firstPosition = p;
         } else {

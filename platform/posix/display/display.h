@@ -89,6 +89,9 @@ class Backend {
   virtual void setCursorVisible(bool visible) = 0;
   virtual bool cursorVisible() = 0;
   virtual POINT cursorPos() = 0;
+  // How many milliseconds ago the display last had input from the user, whichever program it
+  // went to; false when the display cannot tell.
+  virtual bool idleTime(DWORD& milliseconds) = 0;
 
   // Whether id names a live window of another program; its client size when it does.
   virtual bool foreignWindow(std::uintptr_t id, SIZE* clientSize) = 0;

@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ class X11 final : public Backend {
     randr_ = XRRQueryExtension(dpy_, &randrEvent_, &randrError);
     if (randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
     refreshMonitors();
+    int saverEvent = 0, saverError = 0;
+    screenSaver_ = XScreenSaverQueryExtension(dpy_, &saverEvent, &saverError);
   }
 
   const char* name() const override { return "x11"; }
@@ -196,8 +199,10 @@ class X11 final : public Backend {
     for (XSurface* other : surfaces_) other->wantFocus = false;
     auto* s = static_cast<XSurface*>(surface);
     s->wantFocus = true;
-    // Only a viewable window takes the focus; otherwise it is given at its MapNotify.
-    if (s->viewable) takeFocus(s);
+    // Only a viewable window takes the focus; otherwise it is given at its MapNotify. A
+    // full-screen window bypasses the window manager, so it is viewable once the server has
+    // mapped it: it takes the input then, not after a start-up that reads no events.
+    if (s->viewable || (s->topmost && s->mapped && viewableNow(s))) takeFocus(s);
   }
 
   Frame frame(Surface* surface) override {
@@ -247,6 +252,16 @@ class X11 final : public Backend {
     unsigned mask;
     XQueryPointer(dpy_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
     return {rootX, rootY};
+  }
+
+  // The server counts the input of every client; only its screen-saver extension tells.
+  bool idleTime(DWORD& milliseconds) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!screenSaver_) return false;
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(dpy_, root_, &info)) return false;
+    milliseconds = DWORD(info.idle);
+    return true;
   }
 
   bool foreignWindow(std::uintptr_t id, SIZE* clientSize) override {
@@ -389,6 +404,11 @@ class X11 final : public Backend {
       if (covers_.owner() == s) covers_.hide();
     }
     XFlush(dpy_);
+  }
+
+  bool viewableNow(XSurface* s) {
+    XWindowAttributes attrs{};
+    return XGetWindowAttributes(dpy_, s->xid, &attrs) && attrs.map_state == IsViewable;
   }
 
   void takeFocus(XSurface* s) {
@@ -606,6 +626,7 @@ class X11 final : public Backend {
   Frames frames_;
   ScreenCovers covers_;
   bool randr_ = false;
+  bool screenSaver_ = false;
   int randrEvent_ = 0;
   RECT primary_{};
   int monitorCount_ = 1;
