@@ -29,6 +29,8 @@ struct SaverState {
   POINT firstPosition{0, 0};
   bool haveStartInput = false;
   DWORD startInput = 0;  // the session's last-input time as the start-up began
+  bool judgedInput = false;
+  DWORD judgedInputTime = 0;  // of the last input message DefScreenSaverProc saw
 };
 SaverState saver;
 
@@ -50,26 +52,32 @@ void noteStartOfInput() {
   saver.startInput = input.dwTime;
 }
 
-// A move and the last-input time that it set may be stamped this far apart (Wine: a few ms).
+// An input message and the last-input time that it set may be stamped this far apart (Wine: a
+// few milliseconds).
 constexpr LONG kInputStampSlack = 100;
 
-// Once the start-up is over. Input that came to the window waits in its queue, and
-// DefScreenSaverProc judges it as any other (so a key release or a small tremor does not end the
-// saver); input that went to another program, because the system kept that one in front, shows
-// only in the session's last-input time, and ends the saver as a key would. The time is read
-// before the queue, which then holds at least the input that set it. A waiting move accounts
-// for the time when it came no earlier: the system may make one up as the window appears, and
-// count it as input.
+bool accountsFor(DWORD messageTime, DWORD lastInput) {
+  return LONG(lastInput - messageTime) <= kInputStampSlack;
+}
+
+// Once the start-up is over. Input that came to the window waits in its queue (or was taken by
+// a start-up that let messages through), and DefScreenSaverProc judges it as any other, so a
+// key release or a small tremor does not end the saver. Input that went to another program,
+// because the system kept that one in front, shows only in the session's last-input time, and
+// ends the saver as a key would. The time is read before the queue, which then holds at least
+// the input that set it. A move accounts for the time when it came no earlier: the system may
+// make one up as the window appears, and count it as input.
 void judgeStartupInput(HWND hwnd) {
   LASTINPUTINFO input{sizeof input, 0};
   if (!saver.haveStartInput || !GetLastInputInfo(&input) || input.dwTime == saver.startInput)
     return;
+  if (saver.judgedInput && accountsFor(saver.judgedInputTime, input.dwTime)) return;
   MSG m;
   if (PeekMessageW(&m, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
       PeekMessageW(&m, hwnd, WM_LBUTTONDOWN, WM_MOUSELAST, PM_NOREMOVE))
     return;
   if (PeekMessageW(&m, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) &&
-      LONG(input.dwTime - m.time) <= kInputStampSlack)
+      accountsFor(m.time, input.dwTime))
     return;
   beginClosing(hwnd);
 }
@@ -276,6 +284,10 @@ int run(HINSTANCE instance, const CommandLine& commandLine) {
 using namespace qvscrnsave;
 
 LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)) {
+    saver.judgedInput = true;
+    saver.judgedInputTime = DWORD(GetMessageTime());
+  }
   if (!fChildPreview && !saver.closing) {
     switch (msg) {
       case WM_SETCURSOR:

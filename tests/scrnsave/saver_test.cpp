@@ -1,137 +1,15 @@
-// The library running a small test saver in this process: what ends a full-screen saver and
-// what does not, the preview that ignores input, the window the library makes, the order of
-// the quit message, and the configuration and password modes. Input is posted as the messages
-// the system would send, so the same tests run on our layer and under Wine.
-#include "scrnsave/library.h"
+// The library running the test saver of probe_saver.h in this process: what ends a full-screen
+// saver and what does not, the preview that ignores input, the window the library makes, the
+// order of the quit message, and the configuration and password modes. Input is posted as the
+// messages the system would send, so the same tests run on our layer and under Wine.
+#include "probe_saver.h"
 
 #include "support/message_box_capture.h"
-#include "support/wide.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// What the test saver saw, and the script it follows on each timer tick.
-struct Probe {
-  std::function<void(HWND, int tick)> onTick;
-  std::function<void(HWND)> onClose;  // set: the saver handles WM_CLOSE itself
-  int ticks = 0;
-  int closeTick = 0;      // the tick at which WM_CLOSE came, 0 when it never came
-  int timersAfterClose = 0;
-  bool quitPostedBeforeDestroy = false;
-  bool destroyed = false;
-  HWND window = nullptr;
-  HWND parent = nullptr;
-  RECT windowRect{};
-  LONG style = 0, exStyle = 0;
-  WString className;
-  int cursorCount = 0;
-  bool childPreview = false;
-  int registerDialogClassesCalls = 0;
-  HANDLE registerDialogClassesInstance = nullptr;
-  BOOL registerDialogClassesAnswer = TRUE;
-};
-Probe probe;
-
-int cursorCount() {
-  int c = ShowCursor(TRUE);
-  ShowCursor(FALSE);
-  return c;
-}
-
-constexpr int kWatchdogTicks = 400;  // a saver that never ends fails the test instead of hanging
-
-}  // namespace
-
-LRESULT WINAPI ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE: {
-      probe.window = hWnd;
-      probe.parent = GetParent(hWnd);
-      GetWindowRect(hWnd, &probe.windowRect);
-      probe.style = GetWindowLongW(hWnd, GWL_STYLE);
-      probe.exStyle = GetWindowLongW(hWnd, GWL_EXSTYLE);
-      WCHAR name[64] = {0};
-      GetClassNameW(hWnd, name, 64);
-      probe.className = name;
-      probe.cursorCount = cursorCount();
-      probe.childPreview = fChildPreview;
-      SetTimer(hWnd, 1, 10, nullptr);
-      return 0;
-    }
-    case WM_TIMER:
-      ++probe.ticks;
-      if (probe.closeTick) ++probe.timersAfterClose;
-      if (probe.onTick) probe.onTick(hWnd, probe.ticks);
-      if (probe.ticks >= kWatchdogTicks) DestroyWindow(hWnd);
-      break;
-    case WM_CLOSE:
-      if (!probe.closeTick) probe.closeTick = probe.ticks ? probe.ticks : -1;
-      if (probe.onClose) {
-        probe.onClose(hWnd);
-        return 0;
-      }
-      break;
-    case WM_DESTROY: {
-      MSG m;
-      probe.quitPostedBeforeDestroy = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
-      probe.destroyed = true;
-      KillTimer(hWnd, 1);
-      return 0;
-    }
-  }
-  return DefScreenSaverProc(hWnd, message, wParam, lParam);
-}
-
-BOOL WINAPI RegisterDialogClasses(HANDLE hInst) {
-  ++probe.registerDialogClassesCalls;
-  probe.registerDialogClassesInstance = hInst;
-  return probe.registerDialogClassesAnswer;
-}
-
-BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-namespace {
-
-HINSTANCE instance() {
-#ifdef _WIN32
-  return GetModuleHandleW(nullptr);
-#else
-  return nullptr;
-#endif
-}
-
-class ScrnsaveRun : public ::testing::Test {
- protected:
-  void SetUp() override { probe = Probe{}; }
-  void TearDown() override {
-    probe = Probe{};
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-
-  int run(const WCHAR* commandLine) {
-    return qvscrnsave::run(instance(), qvscrnsave::parseCommandLine(commandLine, nullptr));
-  }
-
-  // The first mouse position the saver sees, in its client coordinates: where the cursor is,
-  // which is also where any move the system makes up at the start would be.
-  static POINT start(HWND h) {
-    POINT p;
-    GetCursorPos(&p);
-    ScreenToClient(h, &p);
-    return p;
-  }
-
-  static void move(HWND h, POINT p, int dx, int dy) {
-    PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(p.x + dx, p.y + dy));
-  }
-};
 
 TEST_F(ScrnsaveRun, FullScreenWindowCoversTheVirtualScreenAndHidesTheCursor) {
   int before = cursorCount();
