@@ -89,8 +89,9 @@ void judgeStartupInput(HWND hwnd) {
 LRESULT startSaver(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   saver.starting = true;
   if (!fChildPreview) {
-    ShowWindow(hwnd, SW_SHOW);
+    // First: whatever comes once the window is up belongs to the start-up.
     noteStartOfInput();
+    ShowWindow(hwnd, SW_SHOW);
   }
   LRESULT result = ScreenSaverProc(hwnd, WM_CREATE, wParam, lParam);
   saver.starting = false;
