@@ -6,7 +6,7 @@ set -euo pipefail
 
 # gdk-pixbuf's loaders for WebP, HEIF/HEIC and AVIF (the .deb recommends the same three).
 loaders=(webp-pixbuf-loader heif-gdk-pixbuf libavif-gdk-pixbuf)
-linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev imagemagick
+linux=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libxss-dev libgtk-3-dev imagemagick
        libxtst-dev libgtest-dev xvfb xauth x11-apps x11-xserver-utils xdotool "${loaders[@]}")
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools googletest nsis)
 wine=(wine64 xvfb xauth xdotool)
@@ -16,8 +16,8 @@ ship=(xscreensaver dpkg-dev file strace lintian desktop-file-utils)
 package=(dpkg-dev file)
 # make test: a repeated build of unchanged sources comes from the compiler cache.
 cache=(ccache)
-fuzz=(cmake ninja-build clang libclang-rt-14-dev pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev)
-bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libgtk-3-dev libbenchmark-dev)
+fuzz=(cmake ninja-build clang libclang-rt-14-dev pkg-config libx11-dev libxext-dev libxrandr-dev libxss-dev libgtk-3-dev)
+bench=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxrandr-dev libxss-dev libgtk-3-dev libbenchmark-dev)
 
 case "${1:-test}" in
   linux) wanted=("${linux[@]}") ;;

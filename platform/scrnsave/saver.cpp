@@ -25,14 +25,18 @@ const WCHAR kClassName[] = TEXT("WindowsScreenSaverClass");
 
 // One saver window per run; reset when it is created.
 struct SaverState {
+  bool closing = false;
   // Inside WM_CREATE, where the saver starts. A message box that the start shows runs its own
   // message loop, which would hand the saver its first ticks before the start has ended, and
   // the closing of that box deactivates the program: neither may reach the saver yet.
   bool starting = false;
   bool closeWhenStarted = false;
-  bool closing = false;
   bool haveFirstPosition = false;
   POINT firstPosition{0, 0};
+  bool haveStartInput = false;
+  DWORD startInput = 0;  // the session's last-input time as the start-up began
+  bool judgedInput = false;
+  DWORD judgedInputTime = 0;  // of the last input message DefScreenSaverProc saw
 };
 SaverState saver;
 
@@ -42,6 +46,79 @@ void beginClosing(HWND hwnd) {
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
+// Where the mouse and the session's input stand as the start-up begins.
+void noteStartOfInput() {
+  POINT p;
+  if (GetCursorPos(&p)) {
+    saver.haveFirstPosition = true;
+    saver.firstPosition = p;
+  }
+  LASTINPUTINFO input{sizeof input, 0};
+  saver.haveStartInput = GetLastInputInfo(&input) != FALSE;
+  saver.startInput = input.dwTime;
+}
+
+// An input message and the last-input time that it set may be stamped this far apart (Wine: a
+// few milliseconds).
+constexpr LONG kInputStampSlack = 100;
+
+bool accountsFor(DWORD messageTime, DWORD lastInput) {
+  return LONG(lastInput - messageTime) <= kInputStampSlack;
+}
+
+// Once the start-up is over. Input that came to the window waits in its queue (or was taken by
+// a start-up that let messages through), and DefScreenSaverProc judges it as any other, so a
+// key release or a small tremor does not end the saver. Input that went to another program,
+// because the system kept that one in front, shows only in the session's last-input time, and
+// ends the saver as a key would. The time is read before the queue, which then holds at least
+// the input that set it. A move accounts for the time when it came no earlier: the system may
+// make one up as the window appears, and count it as input.
+void judgeStartupInput(HWND hwnd) {
+  LASTINPUTINFO input{sizeof input, 0};
+  if (!saver.haveStartInput || !GetLastInputInfo(&input) || input.dwTime == saver.startInput)
+    return;
+  if (saver.judgedInput && accountsFor(saver.judgedInputTime, input.dwTime)) return;
+  MSG m;
+  if (PeekMessageW(&m, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+      PeekMessageW(&m, hwnd, WM_LBUTTONDOWN, WM_MOUSELAST, PM_NOREMOVE))
+    return;
+  if (PeekMessageW(&m, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) &&
+      accountsFor(m.time, input.dwTime))
+    return;
+  beginClosing(hwnd);
+}
+
+// A full-screen saver covers the screen before its start-up runs (loading its pictures can take
+// seconds), so that what the user does meanwhile comes to it rather than to the program below.
+// Until the start-up is over the window stays black: it is erased with the class brush, and
+// the saver sees its first WM_PAINT and WM_TIMER only after its WM_CREATE.
+LRESULT startSaver(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  saver.starting = true;
+  if (!fChildPreview) {
+    // First: whatever comes once the window is up belongs to the start-up.
+    noteStartOfInput();
+    ShowWindow(hwnd, SW_SHOW);
+  }
+  LRESULT result = ScreenSaverProc(hwnd, WM_CREATE, wParam, lParam);
+  saver.starting = false;
+  // A close asked for during the start (a signal, the system) is carried out now, when the
+  // saver's object is whole.
+  if (saver.closeWhenStarted) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  if (result != -1 && !fChildPreview) judgeStartupInput(hwnd);
+  return result;
+}
+
+LRESULT whileStarting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_TIMER) return 0;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // What the library does around the saver's own procedure.
 LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -49,15 +126,17 @@ LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       saver = SaverState{};
       hMainWindow = hwnd;
       break;
-    case WM_CREATE: {
-      saver.starting = true;
-      LRESULT result = ScreenSaverProc(hwnd, message, wParam, lParam);
-      saver.starting = false;
-      // A close asked for during the start (a signal, the system) is carried out now, when
-      // the saver's object is whole.
-      if (saver.closeWhenStarted) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-      return result;
-    }
+    case WM_CREATE:
+      return startSaver(hwnd, wParam, lParam);
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+      if (saver.starting) return whileStarting(hwnd, message, wParam, lParam);
+      break;
+    case WM_SETFOCUS:
+      // The focus comes back during the start: a message box of the start had it, and the
+      // input until now (the key that closed the box) was the box's.
+      if (saver.starting && !fChildPreview) noteStartOfInput();
+      break;
     case WM_CLOSE:
       if (saver.starting) {
         saver.closeWhenStarted = true;
@@ -66,8 +145,9 @@ LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       saver.closing = true;
       break;
     case WM_TIMER:
-      // Not before the start has ended; once closing has begun, the animation is over.
-      if (saver.starting || saver.closing) return 0;
+      if (saver.starting) return whileStarting(hwnd, message, wParam, lParam);
+      // Once closing has begun, the animation is over.
+      if (saver.closing) return 0;
       break;
     case WM_DESTROY:
       // Posted before the saver frees itself, so the loop ends whatever the saver does.
@@ -227,9 +307,13 @@ int run(HINSTANCE instance, const CommandLine& commandLine) {
 using namespace qvscrnsave;
 
 LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  // While the saver starts, its window is not on the screen yet: what happens meanwhile (a
-  // message box of the start closed by a key, the program deactivated with it) is not the
-  // user's sign to end.
+  if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)) {
+    saver.judgedInput = true;
+    saver.judgedInputTime = DWORD(GetMessageTime());
+  }
+  // While the saver starts, what happens (a message box of the start closed by a key, the
+  // program deactivated with it) is not the user's sign to end: input that comes to the window
+  // waits in its queue and is judged once the start is over.
   if (!fChildPreview && !saver.closing && !saver.starting) {
     switch (msg) {
       case WM_SETCURSOR:
@@ -239,7 +323,7 @@ LRESULT WINAPI DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
         POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
         ClientToScreen(hWnd, &p);
         if (!saver.haveFirstPosition) {
-          // The first position is where the mouse was when the saver started.
+          // Where the mouse was when the saver started, when the cursor could not be asked.
           saver.haveFirstPosition = true;
           saver.firstPosition = p;
         } else {

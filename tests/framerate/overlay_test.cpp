@@ -123,6 +123,7 @@ class RecordingDisplay final : public qvwin::display::Backend {
   void setCursorVisible(bool) override {}
   bool cursorVisible() override { return false; }
   POINT cursorPos() override { return {0, 0}; }
+  bool idleTime(DWORD&) override { return false; }
   bool foreignWindow(std::uintptr_t, SIZE*) override { return false; }
   POINT foreignOrigin(std::uintptr_t) override { return {0, 0}; }
   std::uintptr_t desktopWindow() override { return 0; }

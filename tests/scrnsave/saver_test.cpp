@@ -1,148 +1,15 @@
-// The library running a small test saver in this process: what ends a full-screen saver and
-// what does not, the preview that ignores input, the window the library makes, the order of
-// the quit message, and the configuration and password modes. Input is posted as the messages
-// the system would send, so the same tests run on our layer and under Wine.
-#include "scrnsave/library.h"
+// The library running the test saver of probe_saver.h in this process: what ends a full-screen
+// saver and what does not, the preview that ignores input, the window the library makes, the
+// order of the quit message, and the configuration and password modes. Input is posted as the
+// messages the system would send, so the same tests run on our layer and under Wine.
+#include "probe_saver.h"
 
 #include "support/message_box_capture.h"
-#include "support/wide.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// What the test saver saw, and the script it follows on each timer tick.
-struct Probe {
-  std::function<void(HWND)> onCreate;  // run inside WM_CREATE, after the timer is set
-  std::function<void(HWND, int tick)> onTick;
-  std::function<void(HWND)> onClose;  // set: the saver handles WM_CLOSE itself
-  int ticks = 0;
-  int closeTick = 0;      // the tick at which WM_CLOSE came, 0 when it never came
-  int timersAfterClose = 0;
-  bool quitPostedBeforeDestroy = false;
-  bool destroyed = false;
-  bool creating = false;
-  int ticksWhileCreating = 0;
-  bool destroyedWhileCreating = false;
-  HWND window = nullptr;
-  HWND parent = nullptr;
-  RECT windowRect{};
-  LONG style = 0, exStyle = 0;
-  WString className;
-  int cursorCount = 0;
-  bool childPreview = false;
-  int registerDialogClassesCalls = 0;
-  HANDLE registerDialogClassesInstance = nullptr;
-  BOOL registerDialogClassesAnswer = TRUE;
-};
-Probe probe;
-
-int cursorCount() {
-  int c = ShowCursor(TRUE);
-  ShowCursor(FALSE);
-  return c;
-}
-
-constexpr int kWatchdogTicks = 400;  // a saver that never ends fails the test instead of hanging
-
-}  // namespace
-
-LRESULT WINAPI ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE: {
-      probe.window = hWnd;
-      probe.parent = GetParent(hWnd);
-      GetWindowRect(hWnd, &probe.windowRect);
-      probe.style = GetWindowLongW(hWnd, GWL_STYLE);
-      probe.exStyle = GetWindowLongW(hWnd, GWL_EXSTYLE);
-      WCHAR name[64] = {0};
-      GetClassNameW(hWnd, name, 64);
-      probe.className = name;
-      probe.cursorCount = cursorCount();
-      probe.childPreview = fChildPreview;
-      SetTimer(hWnd, 1, 10, nullptr);
-      if (probe.onCreate) {
-        probe.creating = true;
-        probe.onCreate(hWnd);
-        probe.creating = false;
-      }
-      return 0;
-    }
-    case WM_TIMER:
-      if (probe.creating) ++probe.ticksWhileCreating;
-      ++probe.ticks;
-      if (probe.closeTick) ++probe.timersAfterClose;
-      if (probe.onTick) probe.onTick(hWnd, probe.ticks);
-      if (probe.ticks >= kWatchdogTicks) DestroyWindow(hWnd);
-      break;
-    case WM_CLOSE:
-      if (!probe.closeTick) probe.closeTick = probe.ticks ? probe.ticks : -1;
-      if (probe.onClose) {
-        probe.onClose(hWnd);
-        return 0;
-      }
-      break;
-    case WM_DESTROY: {
-      MSG m;
-      probe.quitPostedBeforeDestroy = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
-      probe.destroyed = true;
-      if (probe.creating) probe.destroyedWhileCreating = true;
-      KillTimer(hWnd, 1);
-      return 0;
-    }
-  }
-  return DefScreenSaverProc(hWnd, message, wParam, lParam);
-}
-
-BOOL WINAPI RegisterDialogClasses(HANDLE hInst) {
-  ++probe.registerDialogClassesCalls;
-  probe.registerDialogClassesInstance = hInst;
-  return probe.registerDialogClassesAnswer;
-}
-
-BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-namespace {
-
-HINSTANCE instance() {
-#ifdef _WIN32
-  return GetModuleHandleW(nullptr);
-#else
-  return nullptr;
-#endif
-}
-
-class ScrnsaveRun : public ::testing::Test {
- protected:
-  void SetUp() override { probe = Probe{}; }
-  void TearDown() override {
-    probe = Probe{};
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-
-  int run(const WCHAR* commandLine) {
-    return qvscrnsave::run(instance(), qvscrnsave::parseCommandLine(commandLine, nullptr));
-  }
-
-  // The first mouse position the saver sees, in its client coordinates: where the cursor is,
-  // which is also where any move the system makes up at the start would be.
-  static POINT start(HWND h) {
-    POINT p;
-    GetCursorPos(&p);
-    ScreenToClient(h, &p);
-    return p;
-  }
-
-  static void move(HWND h, POINT p, int dx, int dy) {
-    PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(p.x + dx, p.y + dy));
-  }
-};
 
 TEST_F(ScrnsaveRun, FullScreenWindowCoversTheVirtualScreenAndHidesTheCursor) {
   int before = cursorCount();
@@ -231,46 +98,6 @@ TEST_F(ScrnsaveRun, TimerIsNoLongerHandedOnOnceClosingBegan) {
   EXPECT_EQ(run(TEXT("/s")), 0);
   EXPECT_EQ(probe.closeTick, 2);
   EXPECT_EQ(probe.timersAfterClose, 0);
-  EXPECT_TRUE(probe.destroyed);
-}
-
-// A message box shown by the start runs a message loop of its own inside WM_CREATE; when it
-// closes the program is deactivated, and the key or click that closed it may follow. None of
-// that reaches the saver as a tick or ends it; a close asked for meanwhile waits for the start.
-void pumpForAWhile() {
-  const DWORD until = GetTickCount() + 100;
-  MSG m;
-  while (GetTickCount() < until) {
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(1);
-  }
-}
-
-TEST_F(ScrnsaveRun, WhatHappensWhileTheSaverStartsNeitherTicksNorEndsIt) {
-  probe.onCreate = [](HWND h) {
-    PostMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
-    PostMessageW(h, WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    pumpForAWhile();
-  };
-  probe.onTick = [](HWND h, int tick) {
-    if (tick == 3) PostMessageW(h, WM_KEYDOWN, VK_SPACE, 0);
-  };
-  EXPECT_EQ(run(TEXT("/s")), 0);
-  EXPECT_EQ(probe.ticksWhileCreating, 0);
-  EXPECT_EQ(probe.closeTick, 3) << "the key after the start ends the saver";
-  EXPECT_TRUE(probe.destroyed);
-}
-
-TEST_F(ScrnsaveRun, ACloseAskedForWhileTheSaverStartsWaitsForTheStart) {
-  probe.onCreate = [](HWND h) {
-    PostMessageW(h, WM_CLOSE, 0, 0);
-    pumpForAWhile();
-  };
-  EXPECT_EQ(run(TEXT("/s")), 0);
-  EXPECT_FALSE(probe.destroyedWhileCreating);
-  EXPECT_EQ(probe.ticksWhileCreating, 0);
-  EXPECT_NE(probe.closeTick, 0) << "the close came after the start";
   EXPECT_TRUE(probe.destroyed);
 }
 
@@ -392,6 +219,46 @@ TEST_F(ScrnsaveRun, BadCommandLinesEndWithAMessage) {
     EXPECT_EQ(probe.window, nullptr);
     EXPECT_EQ(probe.registerDialogClassesCalls, 0);
   }
+}
+
+// A message box shown by the start runs a message loop of its own inside WM_CREATE; when it
+// closes the program is deactivated, and the key or click that closed it may follow. None of
+// that reaches the saver as a tick or ends it; a close asked for meanwhile waits for the start.
+void pumpForAWhile() {
+  const DWORD until = GetTickCount() + 100;
+  MSG m;
+  while (GetTickCount() < until) {
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(1);
+  }
+}
+
+TEST_F(ScrnsaveRun, WhatHappensWhileTheSaverStartsNeitherTicksNorEndsIt) {
+  probe.onCreate = [](HWND h) {
+    PostMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
+    PostMessageW(h, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    pumpForAWhile();
+  };
+  probe.onTick = [](HWND h, int tick) {
+    if (tick == 3) PostMessageW(h, WM_KEYDOWN, VK_SPACE, 0);
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_EQ(probe.ticksWhileCreating, 0);
+  EXPECT_EQ(probe.closeTick, 3) << "the key after the start ends the saver";
+  EXPECT_TRUE(probe.destroyed);
+}
+
+TEST_F(ScrnsaveRun, ACloseAskedForWhileTheSaverStartsWaitsForTheStart) {
+  probe.onCreate = [](HWND h) {
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    pumpForAWhile();
+  };
+  EXPECT_EQ(run(TEXT("/s")), 0);
+  EXPECT_FALSE(probe.destroyedWhileCreating);
+  EXPECT_EQ(probe.ticksWhileCreating, 0);
+  EXPECT_NE(probe.closeTick, 0) << "the close came after the start";
+  EXPECT_TRUE(probe.destroyed);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <signal.h>
 
+#include <functional>
+
 namespace {
 
 using UserHeadless = WindowFixture;
@@ -190,6 +192,43 @@ TEST_F(UserHeadless, CursorVisibilityFollowsShowCursorAndSetCursor) {
   EXPECT_FALSE(qvtest::isCursorVisible());
   SetCursor(before ? before : arrow);
   EXPECT_TRUE(qvtest::isCursorVisible());
+}
+
+// The headless display keeps no idle time of its own: the last input is the last event USER
+// took from it, once a message call has taken it.
+TEST_F(UserHeadless, LastInputIsTheLastEventTaken) {
+  HWND h = createPopup(100, 100);
+  ASSERT_NE(h, nullptr);
+  settle(h);
+  const std::function<void()> inputs[] = {
+      [h] { qvtest::feedMouseMove(h, 9, 9); },
+      [h] { qvtest::feedMouseButton(h, qvtest::MouseButton::left, true, 9, 9); },
+      [] { qvtest::feedKey('Q', false); },
+      [h] { qvtest::feedMouseWheel(h, 1); },
+  };
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    LASTINPUTINFO before{sizeof before, 0};
+    ASSERT_TRUE(GetLastInputInfo(&before));
+    Sleep(20);  // a later tick than the last reading
+    inputs[i]();
+    LASTINPUTINFO fed{sizeof fed, 0};
+    ASSERT_TRUE(GetLastInputInfo(&fed));
+    EXPECT_EQ(fed.dwTime, before.dwTime) << "input " << i << " not taken yet";
+    pump();
+    LASTINPUTINFO taken{sizeof taken, 0};
+    ASSERT_TRUE(GetLastInputInfo(&taken));
+    EXPECT_GT(LONG(taken.dwTime - before.dwTime), 0) << "input " << i;
+    EXPECT_GE(LONG(GetTickCount() - taken.dwTime), 0) << "input " << i;
+  }
+  // A focus change is not input.
+  LASTINPUTINFO before{sizeof before, 0};
+  GetLastInputInfo(&before);
+  Sleep(20);
+  qvtest::feedFocusLoss();
+  pump();
+  LASTINPUTINFO after{sizeof after, 0};
+  GetLastInputInfo(&after);
+  EXPECT_EQ(after.dwTime, before.dwTime);
 }
 
 TEST_F(UserHeadless, FeedingNeedsOneOfOurWindows) {

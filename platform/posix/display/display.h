@@ -81,6 +81,9 @@ class Backend {
   virtual void setVisible(Surface* surface, bool visible) = 0;
   virtual void setTitle(Surface* surface, const std::string& utf8) = 0;
   virtual void setKeyboardFocus(Surface* surface) = 0;
+  // A full-screen window lets go of the keyboard and pointer, so that a dialog of the toolkit's
+  // own can have them; setKeyboardFocus takes them again. Nothing to do where nothing grabs.
+  virtual void releaseInput() {}
   virtual Frame frame(Surface* surface) = 0;
   // The part of the frame that changed; it reaches the display now, with the surface's
   // overlay on top when it has one (the frame memory itself is left as the caller drew it).
@@ -89,6 +92,9 @@ class Backend {
   virtual void setCursorVisible(bool visible) = 0;
   virtual bool cursorVisible() = 0;
   virtual POINT cursorPos() = 0;
+  // How many milliseconds ago the display last had input from the user, whichever program it
+  // went to; false when the display cannot tell.
+  virtual bool idleTime(DWORD& milliseconds) = 0;
 
   // Whether id names a live window of another program; its client size when it does.
   virtual bool foreignWindow(std::uintptr_t id, SIZE* clientSize) = 0;

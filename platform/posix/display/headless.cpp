@@ -121,6 +121,9 @@ class Headless final : public Backend {
     cursorVisible_ = visible;
   }
 
+  // The test rig's input reaches only our windows, which USER sees for itself.
+  bool idleTime(DWORD&) override { return false; }
+
   POINT cursorPos() override {
     std::lock_guard<std::mutex> guard(lock_);
     return cursor_;

@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,8 @@ class X11 final : public Backend {
       XRRSelectInput(dpy_, root_,
                      RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     refreshMonitors();
+    int saverEvent = 0, saverError = 0;
+    screenSaver_ = XScreenSaverQueryExtension(dpy_, &saverEvent, &saverError);
   }
 
   const char* name() const override { return "x11"; }
@@ -199,8 +202,10 @@ class X11 final : public Backend {
     for (XSurface* other : surfaces_) other->wantFocus = false;
     auto* s = static_cast<XSurface*>(surface);
     s->wantFocus = true;
-    // Only a viewable window takes the focus; otherwise it is given at its MapNotify.
-    if (s->viewable) takeFocus(s);
+    // Only a viewable window takes the focus; otherwise it is given at its MapNotify. A
+    // full-screen window bypasses the window manager, so it is viewable once the server has
+    // mapped it: it takes the input then, not after a start-up that reads no events.
+    if (s->viewable || (s->topmost && s->mapped && viewableNow(s))) takeFocus(s);
   }
 
   Frame frame(Surface* surface) override {
@@ -251,6 +256,16 @@ class X11 final : public Backend {
     unsigned mask;
     XQueryPointer(dpy_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
     return {rootX, rootY};
+  }
+
+  // The server counts the input of every client; only its screen-saver extension tells.
+  bool idleTime(DWORD& milliseconds) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!screenSaver_) return false;
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(dpy_, root_, &info)) return false;
+    milliseconds = DWORD(info.idle);
+    return true;
   }
 
   bool foreignWindow(std::uintptr_t id, SIZE* clientSize) override {
@@ -400,6 +415,11 @@ class X11 final : public Backend {
     XFlush(dpy_);
   }
 
+  bool viewableNow(XSurface* s) {
+    XWindowAttributes attrs{};
+    return XGetWindowAttributes(dpy_, s->xid, &attrs) && attrs.map_state == IsViewable;
+  }
+
   void takeFocus(XSurface* s) {
     XSetInputFocus(dpy_, s->xid, RevertToParent, CurrentTime);
     if (s->topmost) {
@@ -410,6 +430,12 @@ class X11 final : public Backend {
                        GrabModeAsync, GrabModeAsync, None,
                        cursorVisible_ ? arrowCursor_ : blankCursor_, CurrentTime) == GrabSuccess;
     }
+    XFlush(dpy_);
+  }
+
+  void releaseInput() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    releaseGrabs();
     XFlush(dpy_);
   }
 
@@ -619,6 +645,7 @@ class X11 final : public Backend {
   Frames frames_;
   ScreenCovers covers_;
   bool randr_ = false;
+  bool screenSaver_ = false;
   int randrEvent_ = 0;
   // Notices of a new screen or monitors came: acted on once the waiting events are read.
   bool screenStale_ = false;

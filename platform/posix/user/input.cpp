@@ -158,9 +158,25 @@ void postKeyLocked(const display::Event& e, bool isDown) {
   postInputLocked(w, msg, e.vk, lParam & 0xFFFFFFFF);
 }
 
+bool isUserInput(display::EventKind kind) {
+  using display::EventKind;
+  switch (kind) {
+    case EventKind::mouseMove:
+    case EventKind::buttonDown:
+    case EventKind::buttonUp:
+    case EventKind::wheel:
+    case EventKind::keyDown:
+    case EventKind::keyUp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void handle(const display::Event& e) {
   using display::EventKind;
   State& s = state();
+  if (isUserInput(e.kind)) noteInputEvent();
   switch (e.kind) {
     case EventKind::mouseMove:
     case EventKind::buttonDown:

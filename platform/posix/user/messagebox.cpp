@@ -2,6 +2,7 @@
 // and the test hook that replaces both.
 #include "../include/qvwin/kernel.h"
 #include "../include/qvwin/user.h"
+#include "../display/display.h"
 #include "../testing.h"
 #include "messagebox.h"
 #include "termination.h"
@@ -115,6 +116,13 @@ int showDialog(const std::string& text, const std::string& caption, UINT type) {
   // Above a full-screen saver window.
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), idToResponse(defaultResult(type)));
+  // Once shown it takes the keyboard's focus, which a full-screen window may hold: without a
+  // window manager nobody else would give it.
+  g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                     gdk_window_focus(gtk_widget_get_window(widget), GDK_CURRENT_TIME);
+                     return FALSE;
+                   }),
+                   nullptr);
   bool destroyed = false;
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
                    &destroyed);
@@ -172,7 +180,17 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   std::string caption = utf8(lpCaption, "Error");
   // After a termination signal no box is shown: the program is on its way out.
   if (qvwin::user::terminationSignalled()) return buttonsOf(uType).second ? buttonsOf(uType).second : IDOK;
-  if (displayAvailable()) return showDialog(text, caption, uType);
+  if (displayAvailable()) {
+    // The box needs the keyboard that a full-screen saver holds. As on Windows, the window
+    // with the focus loses it to the box (WM_KILLFOCUS) and gets it back when the box closes
+    // (WM_SETFOCUS), and a full-screen window takes the keyboard and pointer again.
+    HWND focused = GetFocus();
+    if (focused) SetFocus(nullptr);
+    qvwin::display::backend().releaseInput();
+    const int result = showDialog(text, caption, uType);
+    if (focused && IsWindow(focused)) SetFocus(focused);
+    return result;
+  }
   std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
   return defaultResult(uType);
 }

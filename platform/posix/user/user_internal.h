@@ -181,6 +181,9 @@ void activateShownWindow(HWND hwnd);
 // The cursor that shows before the program sets one.
 HCURSOR arrowCursor();
 void deactivateDestroyedWindow(HWND hwnd);
+// An input event came from the display (last_input.cpp): GetLastInputInfo's time when the
+// display keeps none of its own.
+void noteInputEvent();
 
 // Signals that close our windows (termination.cpp): the descriptor the queue waits on, or -1,
 // and the work to do when it is readable.

@@ -587,6 +587,14 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 short WINAPI GetKeyState(int nVirtKey);
 short WINAPI GetAsyncKeyState(int vKey);
 
+// The last input of the session, any program's: dwTime in GetTickCount's time base. cbSize must
+// be sizeof(LASTINPUTINFO), else FALSE.
+typedef struct tagLASTINPUTINFO {
+  UINT cbSize;
+  DWORD dwTime;
+} LASTINPUTINFO, *PLASTINPUTINFO;
+BOOL WINAPI GetLastInputInfo(PLASTINPUTINFO plii);
+
 // ---- Dialogs ----------------------------------------------------------------------------------
 // Templates come from the program's resources: on Linux the dialogs of resources/qvScreenSaver.rc,
 // compiled into the layer at build time. With a display the dialog is a GTK 3 window whose
