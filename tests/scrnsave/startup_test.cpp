@@ -6,8 +6,6 @@
 #include "probe_saver.h"
 #include "system_input.h"
 
-#include <string>
-
 namespace {
 
 constexpr int kEndTick = 3;  // a start-up that ended nothing: the script's key at this tick
@@ -59,7 +57,6 @@ const Case cases[] = {
     // last-input time.
     {"a move beyond the threshold, then a key for another window", 0, [](HWND h) {
        systemInput::moveBy(h, qvscrnsave::kMouseMoveThreshold + 16, 0);
-       Sleep(250);
        other = otherWindow();
        systemInput::key('A', true);
        systemInput::key('A', false);
