@@ -9,6 +9,7 @@
 #include "posix/testing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -136,25 +137,38 @@ void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& 
   LONG stored = ERROR_SUCCESS;
   std::thread writer([&] { stored = store(key, name, 0, type, data); });
   std::string text = readFile(filePath());
-  qvwin::registry::Key parsed;
-  const bool clean = qvwin::registry::parseHive(text, parsed).badLines.empty();
   char line[96];
   std::snprintf(line, sizeof line, "\n[HKEY_CURRENT_USER\\Software\\qvfuzz\\Other]\n\"v\"=dword:%08x\n",
                 unsigned(other));
   if (text.empty()) text = "Windows Registry Editor Version 5.00\n";
-  replaceFromOutside(text + line);
+  // It writes in the file's own encoding: UTF-16 LE after that mark, else UTF-8.
+  if (text.rfind("\xFF\xFE", 0) == 0)
+    for (const char* c = line; *c; ++c) text += {*c, '\0'};
+  else
+    text += line;
+  replaceFromOutside(text);
   flock(lock, LOCK_UN);
   close(lock);
   writer.join();
   if (stored == ERROR_SUCCESS) model.values[key][name] = Expected::holding(type, data);
-  if (!clean) return;  // its lines could have swallowed ours
+  // Only a value that the file it left holds must survive (damaged lines before it, or half a
+  // UTF-16 character, can swallow it).
+  qvwin::registry::Key parsed;
+  if (!qvwin::registry::parseHive(text, parsed).badLines.empty()) return;
+  const qvwin::registry::Key* left = &parsed;
+  for (const char16_t* part : {u"Software", u"qvfuzz", u"Other"})
+    if (left) left = left->subkey(part);
+  const qvwin::registry::Value* mine = left ? left->value(u"v") : nullptr;
+  if (!mine || mine->type != REG_DWORD || mine->data.size() != 4) return;
+  DWORD expected = 0;
+  std::memcpy(&expected, mine->data.data(), sizeof expected);
   HKEY handle = nullptr;
   DWORD value = 0, size = sizeof value, kind = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\qvfuzz\\Other"), 0, KEY_READ, &handle) !=
           ERROR_SUCCESS ||
       RegQueryValueExW(handle, TEXT("v"), nullptr, &kind, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
-      kind != REG_DWORD || value != other)
+      kind != REG_DWORD || value != expected)
     fail("the other writer's value was lost");
   RegCloseKey(handle);
 }
