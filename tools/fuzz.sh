@@ -28,7 +28,10 @@ else
   harnesses=()
   for line in "${lines[@]}"; do harnesses+=("${line%% *}"); done
 fi
-cmake --build "$tree" --parallel "$(nproc)" --target "${harnesses[@]/#/fuzz_}" || exit 1
+# The machine is shared: at most eight compilers at once.
+build_jobs=$(nproc)
+[[ $build_jobs -gt 8 ]] && build_jobs=8
+cmake --build "$tree" --parallel "$build_jobs" --target "${harnesses[@]/#/fuzz_}" || exit 1
 [[ $build_only -eq 1 ]] && exit 0
 mapfile -t lines <"$tree/fuzz/seeds.txt"
 
