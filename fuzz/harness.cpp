@@ -139,9 +139,11 @@ bool operator==(const DcState& a, const DcState& b) {
 
 // fontconfig keeps its configuration and the patterns that cairo's toy fonts resolve for the
 // life of the process, and cairo the first fonts it scales (the same 648 bytes after one run
-// or fifty of the same text), which LeakSanitizer would report.
+// or fifty of the same text), which LeakSanitizer would report. libheif's AV1 decoder (1.15)
+// loses the 40-byte data wrapper it made in dav1d when the data is refused, a leak of that
+// library that our calls cannot avoid.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libcairo.so\n";
+  return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libdav1d.so\n";
 }
 
 void fail(const char* what) {

@@ -4,6 +4,9 @@ bytes each, so that every run stays fast. Text harnesses get text only. The dama
 fixtures of tests/fixtures/bmp are seeds as well, read where they are."""
 import os
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds")
@@ -298,6 +301,45 @@ put("picture", "two-frames.gif", b"GIF89a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x0
     b"!\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
     b"!\xf9\x04\x04\x0a\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x01\x00"
     b"!\xf9\x04\x05\x0a\x00\x01\x00,\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x8c\x01\x00;")
+
+# WebP, HEIF and AVIF, which gdk-pixbuf reads through its webp, heif and avif loaders: written by
+# their encoders (Debian's webp, libheif-examples, libavif-bin) from one 16 x 12 picture, its
+# top-left corner transparent. Without an encoder its seeds stay as they are.
+def encoded_pictures():
+    def pixel(x, y):
+        if x < 4 and y < 4:
+            return b"\0\0\0\0"
+        if x < 8:
+            return b"\xff\0\0\xff"
+        return b"\0\0\xff\xff" if y < 6 else b"\xff\xff\xff\xff"
+    rows = [b"".join(pixel(x, y) for x in range(16)) for y in range(12)]
+    opaque_rows = [b"".join(pixel(x, y)[:3] + b"\xff" for x in range(16)) for y in range(12)]
+    with tempfile.TemporaryDirectory() as work:
+        alpha, opaque = os.path.join(work, "alpha.png"), os.path.join(work, "opaque.png")
+        with open(alpha, "wb") as f:
+            f.write(png(16, 12, rows))
+        with open(opaque, "wb") as f:
+            f.write(png(16, 12, opaque_rows))
+        for name, command in [
+                ("lossless-alpha.webp", ["cwebp", "-quiet", "-lossless", "-exact", alpha, "-o"]),
+                ("lossy-alpha.webp", ["cwebp", "-quiet", "-q", "50", "-alpha_q", "50", alpha, "-o"]),
+                ("alpha.heic", ["heif-enc", "-q", "20", alpha, "-o"]),
+                ("opaque.heic", ["heif-enc", "-q", "20", "--no-alpha", opaque, "-o"]),
+                ("alpha.avif", ["avifenc", "-j", "1", "-s", "10", "--min", "30", "--max", "50", "--minalpha", "30",
+                                "--maxalpha", "50", "-y", "420", alpha, "-o"]),
+                ("grey.avif", ["avifenc", "-j", "1", "-s", "10", "--min", "40", "--max", "50", "-y", "400", opaque,
+                               "-o"])]:
+            target = os.path.join(work, name)
+            try:
+                subprocess.run(command + [target], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except (OSError, subprocess.CalledProcessError):
+                print("make-seeds: %s not written (no %s)" % (name, command[0]), file=sys.stderr)
+                continue
+            with open(target, "rb") as f:
+                put("picture", name, f.read())
+
+
+encoded_pictures()
 
 # The sprites harness: three bytes of placement, then a picture of every kind.
 for name in sorted(os.listdir(os.path.join(root, "picture"))):

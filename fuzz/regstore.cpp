@@ -9,8 +9,9 @@
 #include "posix/testing.h"
 
 #include <cstdio>
-#include <fstream>
-#include <map>
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -64,20 +65,27 @@ struct Model {
   }
 };
 
-std::string filePath() { return qvfuzz::scratchFolder() + "/registry.reg"; }
+const std::string& filePath() {
+  static const std::string path = qvfuzz::scratchFolder() + "/registry.reg";
+  return path;
+}
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
+  close(fd);
+  return text;
 }
 
 // Replaced as another program would: a new file renamed over the old one.
 void replaceFromOutside(const std::string& text) {
-  const std::string temporary = filePath() + ".outside";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-  }
+  static const std::string temporary = filePath() + ".outside";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size()) || close(fd) != 0)
+    fail("cannot write the damaged file");
   if (std::rename(temporary.c_str(), filePath().c_str()) != 0) fail("cannot damage the file");
 }
 
@@ -128,33 +136,91 @@ void check(const Model& model, int key, int name, int spelling) {
     fail("a value reads back changed");
 }
 
-// Takes the writers' lock as another process would, starts a store in a thread of ours, and
+// The thread of ours whose store waits for the lock, started once: a thread made for each
+// store cost more than the store. It lives as long as the process.
+class Writer {
+ public:
+  static Writer& instance() {
+    static Writer* made = new Writer;
+    return *made;
+  }
+  void start(int key, int name, DWORD type, const Bytes& data) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    key_ = key, name_ = name, type_ = type, data_ = &data, state_ = State::asked;
+    changed_.notify_all();
+  }
+  LONG wait() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    changed_.wait(guard, [this] { return state_ == State::done; });
+    state_ = State::idle;
+    return result_;
+  }
+
+ private:
+  enum class State { idle, asked, done };
+  Writer() { std::thread([this] { run(); }).detach(); }
+  void run() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    for (;;) {
+      changed_.wait(guard, [this] { return state_ == State::asked; });
+      guard.unlock();
+      const LONG result = store(key_, name_, 0, type_, *data_);
+      guard.lock();
+      result_ = result;
+      state_ = State::done;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::idle;
+  int key_ = 0, name_ = 0;
+  DWORD type_ = 0;
+  const Bytes* data_ = nullptr;
+  LONG result_ = ERROR_SUCCESS;
+};
+
+// Takes the writers' lock as another process would, has our writer thread start a store, and
 // adds a value of its own to the file before letting go.
 void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& data, DWORD other) {
-  const int lock = open((filePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  static const std::string lockPath = filePath() + ".lock";
+  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) fail("cannot take the lock");
-  LONG stored = ERROR_SUCCESS;
-  std::thread writer([&] { stored = store(key, name, 0, type, data); });
+  Writer& writer = Writer::instance();
+  writer.start(key, name, type, data);
   std::string text = readFile(filePath());
-  qvwin::registry::Key parsed;
-  const bool clean = qvwin::registry::parseHive(text, parsed).badLines.empty();
   char line[96];
   std::snprintf(line, sizeof line, "\n[HKEY_CURRENT_USER\\Software\\qvfuzz\\Other]\n\"v\"=dword:%08x\n",
                 unsigned(other));
   if (text.empty()) text = "Windows Registry Editor Version 5.00\n";
-  replaceFromOutside(text + line);
+  // It writes in the file's own encoding: UTF-16 LE after that mark, else UTF-8.
+  if (text.rfind("\xFF\xFE", 0) == 0)
+    for (const char* c = line; *c; ++c) text += {*c, '\0'};
+  else
+    text += line;
+  replaceFromOutside(text);
   flock(lock, LOCK_UN);
   close(lock);
-  writer.join();
+  const LONG stored = writer.wait();
   if (stored == ERROR_SUCCESS) model.values[key][name] = Expected::holding(type, data);
-  if (!clean) return;  // its lines could have swallowed ours
+  // Only a value that the file it left holds must survive (damaged lines before it, or half a
+  // UTF-16 character, can swallow it).
+  qvwin::registry::Key parsed;
+  if (!qvwin::registry::parseHive(text, parsed).badLines.empty()) return;
+  const qvwin::registry::Key* left = &parsed;
+  for (const char16_t* part : {u"Software", u"qvfuzz", u"Other"})
+    if (left) left = left->subkey(part);
+  const qvwin::registry::Value* mine = left ? left->value(u"v") : nullptr;
+  if (!mine || mine->type != REG_DWORD || mine->data.size() != 4) return;
+  DWORD expected = 0;
+  std::memcpy(&expected, mine->data.data(), sizeof expected);
   HKEY handle = nullptr;
   DWORD value = 0, size = sizeof value, kind = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\qvfuzz\\Other"), 0, KEY_READ, &handle) !=
           ERROR_SUCCESS ||
       RegQueryValueExW(handle, TEXT("v"), nullptr, &kind, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
-      kind != REG_DWORD || value != other)
+      kind != REG_DWORD || value != expected)
     fail("the other writer's value was lost");
   RegCloseKey(handle);
 }
@@ -167,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)pointed;
-  for (const char* suffix : {"", ".bad", ".tmp"}) unlink((filePath() + suffix).c_str());
+  static const std::string bad = filePath() + ".bad", temporary = filePath() + ".tmp";
+  for (const std::string* path : {&filePath(), &bad, &temporary}) unlink(path->c_str());
   Model model;
   model.reset(Expected::missing());
   bool damagedSinceWrite = false;
@@ -193,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (store(key, name, spelling, type, value) == ERROR_SUCCESS) {
           model.values[key][name] = Expected::holding(type, value);
           if (damaged && readFile(filePath()) != before) {
-            if (readFile(filePath() + ".bad") != before) fail("the damaged file was not kept as .bad");
+            if (readFile(bad) != before) fail("the damaged file was not kept as .bad");
             damagedSinceWrite = false;
           }
         }
@@ -242,5 +309,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int key = 0; key < kKeyCount; ++key)
     for (int name = 0; name < kNameCount; ++name) check(model, key, name, 1);
+  // Every input leaves the layer holding the same empty hive: no input depends on the one before,
+  // and the allocations of a run balance (else libFuzzer runs the input again to look for a leak).
+  replaceFromOutside("");
+  HKEY root = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &root) != ERROR_SUCCESS)
+    fail("the empty hive does not open");
+  RegCloseKey(root);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make fuzz: builds the libFuzzer harnesses with clang (build/fuzz) and runs each for
 # FUZZ_SECONDS (default 60) on its seeds and regression inputs; make test runs it for 10 s each.
+# FUZZ_RSS_MB (default 2048) is the memory ceiling of each harness process.
 # Several harnesses run at once: FUZZ_JOBS at a time (default: the number of processors), or,
 # with FUZZ_CPUS (a taskset list such as 4-15), one per listed processor, each pinned to it.
 # Prints per harness the executions, executions per second and covered edges (summary.txt).
@@ -12,6 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=0
 [[ "${1:-}" == --build-only ]] && { build_only=1; shift; }
 seconds=${FUZZ_SECONDS:-60}
+rss=${FUZZ_RSS_MB:-2048}
 tree="$root/build/fuzz"
 
 if [[ ! -f "$tree/build.ninja" ]]; then
@@ -28,7 +30,10 @@ else
   harnesses=()
   for line in "${lines[@]}"; do harnesses+=("${line%% *}"); done
 fi
-cmake --build "$tree" --parallel "$(nproc)" --target "${harnesses[@]/#/fuzz_}" || exit 1
+# The machine is shared: at most eight compilers at once.
+build_jobs=$(nproc)
+[[ $build_jobs -gt 8 ]] && build_jobs=8
+cmake --build "$tree" --parallel "$build_jobs" --target "${harnesses[@]/#/fuzz_}" || exit 1
 [[ $build_only -eq 1 ]] && exit 0
 mapfile -t lines <"$tree/fuzz/seeds.txt"
 
@@ -76,7 +81,8 @@ run_one() {  # harness, max_len, cpu (may be empty), seed folders...
   mkdir -p "$corpus" "$artifacts"
   local pin=()
   [[ -n "$cpu" ]] && pin=(taskset -c "$cpu")
-  # A 2 GiB ceiling on memory: an input that makes a loader allocate more is a finding. Eight
+  # A 2 GiB ceiling on memory (FUZZ_RSS_MB) and on one allocation: an input that makes a
+  # loader allocate more is a finding. Eight
   # frames of allocation stack are enough to place a block; the default thirty are unwound at
   # every allocation.
   # The processor time it had (user and system, in seconds) goes beside its status: on a busy
@@ -87,7 +93,7 @@ run_one() {  # harness, max_len, cpu (may be empty), seed folders...
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:malloc_context_size=8 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       timeout -k 10 $((seconds + 300)) "${pin[@]}" "$tree/fuzz/fuzz_$harness" "$corpus" "$@" \
-      -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
+      -max_total_time="$seconds" -max_len="$max_len" -timeout=60 -rss_limit_mb="$rss" \
       -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1 &
     child=$!
     trap 'kill -TERM "$child" 2>/dev/null' TERM INT

@@ -76,7 +76,7 @@ Playback::Playback(Output& output, const Start& start)
     : output_(output),
       placement_(start.placement),
       area_(start.area),
-      objects_(std::min<std::size_t>(start.objectSlots, 65535)) {
+      slots_(std::min<std::size_t>(start.objectSlots, 65535)) {
   state_.mapping = start.mapping;
   state_.attributes = start.attributes;
 }
@@ -260,12 +260,13 @@ void Playback::setArcDirection(int direction) {
 // ---- Objects ---------------------------------------------------------------------------------
 
 void Playback::create(std::size_t slot, const MetaObject& object) {
-  if (slot < objects_.size()) objects_[slot] = object;
+  if (slot < slots_) objects_[slot] = object;
 }
 
 void Playback::select(std::size_t slot) {
-  if (slot >= objects_.size() || !objects_[slot]) return;
-  const MetaObject& o = *objects_[slot];
+  const auto found = objects_.find(slot);
+  if (found == objects_.end()) return;
+  const MetaObject& o = found->second;
   switch (o.kind) {
     case MetaObject::Kind::pen:
       state_.attributes.pen = o.pen;
@@ -298,7 +299,7 @@ void Playback::selectStock(int index) {
 }
 
 void Playback::remove(std::size_t slot) {
-  if (slot < objects_.size()) objects_[slot].reset();
+  objects_.erase(slot);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qvwin::metafile {
@@ -161,8 +161,8 @@ class Playback {
   void setArcDirection(int direction);
 
   // Objects. Slots past the metafile's table, or empty ones, are ignored.
-  std::size_t slots() const { return objects_.size(); }
-  bool slotFree(std::size_t slot) const { return slot < objects_.size() && !objects_[slot]; }
+  std::size_t slots() const { return slots_; }
+  bool slotFree(std::size_t slot) const { return slot < slots_ && !objects_.count(slot); }
   void create(std::size_t slot, const MetaObject& object);
   void select(std::size_t slot);
   void selectStock(int stockIndex);
@@ -239,7 +239,9 @@ class Playback {
   RECT area_{};
   State state_;
   std::vector<State> saved_;
-  std::vector<std::optional<MetaObject>> objects_;
+  // Only the objects that exist: a header may claim 65,535 slots for a file of a few records.
+  std::size_t slots_ = 0;
+  std::unordered_map<std::size_t, MetaObject> objects_;
   // The path being built (device points) and whether its last figure is still open.
   bool inPath_ = false;
   bool figureOpen_ = false;
