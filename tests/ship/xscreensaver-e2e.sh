@@ -139,8 +139,10 @@ for attempt in 1 2 3; do
   start_xscreensaver && break
   state=$(kill -0 "$xss" 2>/dev/null && echo still running || echo it exited)
   [[ $attempt -eq 3 || $state == "still running" ]] && fail "xscreensaver did not start ($state)"
-  wait "$xss" 2>/dev/null
-  echo "xscreensaver ended at its start (attempt $attempt, status $?); its log:"
+  # Its exit status is not ours: under set -e a bare wait would end this script with it.
+  ended=0
+  wait "$xss" 2>/dev/null || ended=$?
+  echo "xscreensaver ended at its start (attempt $attempt, status $ended); its log:"
   tail -20 "$work/home/xscreensaver.log"
 done
 
