@@ -3,9 +3,7 @@
 // the device is a GPU's (OpenGL on Mesa), whose rounding may differ from ours by a step.
 #include "d3d9_support.h"
 
-#ifndef _WIN32
-#include "posix/testing.h"
-#endif
+#include "support/streaming_fills.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,14 +89,7 @@ TEST_F(RenderTest, ClearFillsTheTargetOrItsRectangles) {
 TEST_F(D3D9Test, BigClearsGiveTheSamePixelsAsSmallOnes) {
   constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
   IDirect3DDevice9* big = createWindowedDevice(w, h);
-#ifndef _WIN32
-  // Ours streams cold fills from half the last-level cache; from 4 MB here, so that the fills
-  // below take both paths.
-  qvtest::setFillStreamingBytes(std::int64_t(4) << 20);
-  struct Restore {
-    ~Restore() { qvtest::setFillStreamingBytes(0); }
-  } restore;
-#endif
+  const StreamingFillsFrom streaming(std::int64_t(4) << 20);  // so the fills below take both paths
   if (!big) GTEST_SKIP() << deviceUnavailable;
   struct Case {
     std::vector<D3DRECT> rects;  // none: the whole viewport

@@ -3,9 +3,7 @@
 #include "support/window_pixels.h"
 #include "ddraw_support.h"
 
-#ifndef _WIN32
-#include "posix/testing.h"
-#endif
+#include "support/streaming_fills.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,14 +53,7 @@ TEST_F(Surface, ColourFillCoversTheWholeSurfaceOrARectangle) {
 TEST_F(Surface, BigColourFillsGiveTheSamePixelsAsSmallOnes) {
   constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
   IDirectDrawSurface* s = offscreen(w, h);
-#ifndef _WIN32
-  // Ours streams cold fills from half the last-level cache; from 4 MB here, so that the fills
-  // below take both paths.
-  qvtest::setFillStreamingBytes(std::int64_t(4) << 20);
-  struct Restore {
-    ~Restore() { qvtest::setFillStreamingBytes(0); }
-  } restore;
-#endif
+  const StreamingFillsFrom streaming(std::int64_t(4) << 20);  // so the fills below take both paths
   ASSERT_NE(nullptr, s);
   if (describe(s).ddpfPixelFormat.dwRGBBitCount != 32) GTEST_SKIP() << "fills of 32-bit surfaces";
   struct Fill {
