@@ -2,8 +2,16 @@
 // cold, ordinary stores otherwise.
 #include "fill.h"
 
+#include "testing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 
@@ -18,13 +26,54 @@ namespace qvwin {
 namespace {
 
 #if QV_FILL_SSE2
-// A fill that big (the frame's background) streams when the previous one is long past: the
-// saver sleeps between frames and the buffer has left the cache by then, so ordinary stores
-// would first read every line back from memory (on Xvfb at 1920x1080, 64 frames a second: 2.25
-// ms of CPU per frame against 2.89). Frames drawn back to back find the buffer in the cache,
-// where streaming would push out what the copy to the window reads next (1.1 ms a frame against
-// 2.1 ms when every big fill streamed).
+bool readSmallFile(const char* path, char* text, std::size_t size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, size - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = 0;
+  return true;
+}
+#endif
+
+#if QV_FILL_SSE2
+// A fill bigger than half the last-level cache (the frame's background at 3840x2160) streams
+// when the previous one is long past: the saver sleeps between frames, the buffer has left the
+// cache by then, and ordinary stores would first read every line back from memory. A smaller
+// buffer stays in a large cache across the sleep, where streaming would make the copy to the
+// window that follows read it from memory. Paced on Xvfb with a 32 MB cache: at 1920x1080 0.57
+// ms of CPU per GDI frame with ordinary stores against 0.88 streamed; at 3840x2160 2.8 against
+// 3.1. Frames drawn back to back find the buffer in the cache and never stream.
 constexpr std::int64_t kColdAfterNs = 4'000'000;
+
+std::atomic<std::int64_t> forcedStreamingBytes{0};
+
+// The size of the largest data cache of the first processor, from sysfs ("32768K"); 0 when it
+// cannot be read.
+std::int64_t lastLevelCacheBytes() {
+  std::int64_t largest = 0;
+  for (int index = 0; index < 8; ++index) {
+    char path[80], text[32] = {};
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu0/cache/index%d/type", index);
+    if (!readSmallFile(path, text, sizeof text)) break;
+    if (std::strncmp(text, "Instruction", 11) == 0) continue;
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu0/cache/index%d/size", index);
+    if (!readSmallFile(path, text, sizeof text)) continue;
+    char* unit = nullptr;
+    std::int64_t size = std::strtoll(text, &unit, 10);
+    if (unit && (*unit == 'K' || *unit == 'k')) size <<= 10;
+    if (unit && (*unit == 'M' || *unit == 'm')) size <<= 20;
+    largest = std::max(largest, size);
+  }
+  return largest;
+}
+
+std::int64_t streamingFillBytes() {
+  if (std::int64_t forced = forcedStreamingBytes.load(std::memory_order_relaxed)) return forced;
+  static const std::int64_t bytes = std::max(kStreamingBytes, lastLevelCacheBytes() / 2);
+  return bytes;
+}
 
 bool bigFillFindsCacheCold() {
   static std::atomic<std::int64_t> lastBigFill{0};
@@ -61,7 +110,7 @@ void streamRows(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::u
 void fillPixels32(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::uint32_t value) {
   if (w <= 0 || h <= 0) return;
 #if QV_FILL_SSE2
-  if (std::int64_t(w) * h * 4 >= kStreamingBytes && bigFillFindsCacheCold()) {
+  if (std::int64_t(w) * h * 4 >= streamingFillBytes() && bigFillFindsCacheCold()) {
     streamRows(first, pitch, w, h, value);
     return;
   }
@@ -78,3 +127,11 @@ void fillPixels32(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std:
 }
 
 }  // namespace qvwin
+
+void qvtest::setFillStreamingBytes(std::int64_t bytes) {
+#if QV_FILL_SSE2
+  qvwin::forcedStreamingBytes.store(bytes > 0 ? bytes : 0, std::memory_order_relaxed);
+#else
+  (void)bytes;
+#endif
+}

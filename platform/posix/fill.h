@@ -7,7 +7,8 @@
 
 namespace qvwin {
 
-// A fill or a copy of this many bytes is bigger than a core's cache.
+// A copy of this many bytes is bigger than a core's cache; a fill streams from at least this
+// size too, and from half the last-level cache where that is larger.
 constexpr std::int64_t kStreamingBytes = std::int64_t(4) << 20;
 
 // Fills w x h pixels from `first`, rows `pitch` bytes apart (negative for bottom-up memory).

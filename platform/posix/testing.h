@@ -83,6 +83,11 @@ void setScreenSize(int width, int height);
 // While set, every blit takes GDI's general path instead of its fast paths.
 void forceGeneralBlitPath(bool force);
 
+// A solid fill of 32-bit pixels (GDI's, DirectDraw's colour fill, Direct3D's Clear) of at least
+// this many bytes that finds its buffer cold streams past the cache; 0 goes back to the
+// machine's own size, half its last-level cache and at least 4 MB.
+void setFillStreamingBytes(std::int64_t bytes);
+
 // The display's colour depth, as GetDeviceCaps(BITSPIXEL) reports it and DirectDraw's formats
 // follow it: 32 or 16 (5-6-5); any other value goes back to the display's own depth (32 without
 // a display).

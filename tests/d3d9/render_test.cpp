@@ -3,6 +3,8 @@
 // the device is a GPU's (OpenGL on Mesa), whose rounding may differ from ours by a step.
 #include "d3d9_support.h"
 
+#include "support/streaming_fills.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -87,6 +89,7 @@ TEST_F(RenderTest, ClearFillsTheTargetOrItsRectangles) {
 TEST_F(D3D9Test, BigClearsGiveTheSamePixelsAsSmallOnes) {
   constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
   IDirect3DDevice9* big = createWindowedDevice(w, h);
+  const StreamingFillsFrom streaming(std::int64_t(4) << 20);  // so the fills below take both paths
   if (!big) GTEST_SKIP() << deviceUnavailable;
   struct Case {
     std::vector<D3DRECT> rects;  // none: the whole viewport

@@ -3,6 +3,8 @@
 #include "support/window_pixels.h"
 #include "ddraw_support.h"
 
+#include "support/streaming_fills.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -51,6 +53,7 @@ TEST_F(Surface, ColourFillCoversTheWholeSurfaceOrARectangle) {
 TEST_F(Surface, BigColourFillsGiveTheSamePixelsAsSmallOnes) {
   constexpr int w = 1100, h = 1000;  // 4.4 MB, more than a core's cache
   IDirectDrawSurface* s = offscreen(w, h);
+  const StreamingFillsFrom streaming(std::int64_t(4) << 20);  // so the fills below take both paths
   ASSERT_NE(nullptr, s);
   if (describe(s).ddpfPixelFormat.dwRGBBitCount != 32) GTEST_SKIP() << "fills of 32-bit surfaces";
   struct Fill {
