@@ -62,6 +62,11 @@ await_exit() {
   local suffix=${1:-}
   for _ in $(seq $((patience * 20))); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$running" 2>/dev/null; then
+    # Where each of its threads waits, so that a hang explains itself in the log.
+    local task
+    for task in /proc/"$running"/task/*; do
+      echo "hung saver, thread ${task##*/}: $(cat "$task/comm" 2>/dev/null) waits in $(cat "$task/wchan" 2>/dev/null), syscall $(cut -d' ' -f1 "$task/syscall" 2>/dev/null)" >&2
+    done
     kill -KILL "$running"
     wait "$running" 2>/dev/null
     outcome=hung
