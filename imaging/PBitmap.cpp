@@ -359,7 +359,7 @@ bool decodePhotoFile(LPCWSTR fileName, SIZE bound, PictureLoad& report, fitting:
   const auto* data = static_cast<const unsigned char*>(GlobalLock(block));
   PhotoStep step = PhotoStep::toPictureLoader;
   // A Windows bitmap is LoadImageW's, on the thread that makes the sprites.
-  if (data && !(bytes >= 2 && data[0] == 'B' && data[1] == 'M')) {
+  if (data && lstrcmpW(pbitmap::pictureFormatName(data, bytes), TEXT("BMP")) != 0) {
     const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
     step = decodePhoto(data, bytes, bound, report, pixels);
     if (comStarted) CoUninitialize();

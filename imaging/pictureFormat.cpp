@@ -198,11 +198,9 @@ PictureRoute pictureRoute(const unsigned char* data, std::size_t size) {
 }
 
 bool isPictureFile(const unsigned char* data, std::size_t size) {
-  // Each signature by itself, not through the routing, which may move a format between routes.
-  return isBmp(data, size) || isIconOrCursor(data, size) || isGif(data, size) || isJpeg(data, size) ||
-         isPng(data, size) || isTiff(data, size) || isPlaceableMetafile(data, size) ||
-         isWindowsMetafile(data, size) || isEnhancedMetafile(data, size) || isWebp(data, size) ||
-         isHeif(data, size);
+  // Every format that has a name is one a loader reads; the routing is not asked, since it may
+  // move a format between loaders.
+  return lstrcmpW(pictureFormatName(data, size), TEXT("unknown")) != 0;
 }
 
 bool acceptablePictureSize(std::int64_t width, std::int64_t height) {

@@ -23,7 +23,8 @@ PicturePrefetch::PicturePrefetch(std::vector<std::basic_string<WCHAR>> files, SI
   const unsigned processors = std::thread::hardware_concurrency();
   const unsigned workers = processors > 1 ? std::min(kMaxWorkers, processors) : 0;
   if (items_.size() < 2 || workers == 0) return;
-  ahead_ = workers + 1;
+  // The workers read how many they are: they wait for the lock until all are started.
+  std::lock_guard<std::mutex> lock(mutex_);
   for (unsigned i = 0; i < workers; ++i) {
     try {
       workers_.emplace_back(&PicturePrefetch::work, this);
@@ -43,7 +44,8 @@ PicturePrefetch::~PicturePrefetch() {
 }
 
 std::size_t PicturePrefetch::nextToStart() {
-  const std::size_t end = std::min(items_.size(), taken_ + ahead_);
+  // The workers' own pictures and one more done ahead.
+  const std::size_t end = std::min(items_.size(), taken_ + workers_.size() + 1);
   for (std::size_t i = taken_; i < end; ++i)
     if (items_[i].state == State::waiting) return i;
   return std::string::npos;

@@ -44,7 +44,6 @@ class PicturePrefetch {
   SIZE bound_;
   std::vector<Item> items_;
   std::size_t taken_ = 0;   // files taken so far: the first one not taken is the next wanted
-  std::size_t ahead_ = 0;   // files that may be decoded and not yet taken
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
