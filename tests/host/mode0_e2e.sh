@@ -62,7 +62,12 @@ stop
 stored=$(qv_stored_dword GraphicMode)
 [[ $stored == 0 ]] || fail "GraphicMode changed to ${stored:-nothing}: Direct3D did not start"
 bright=$(census "$work/invisible.png")
-[[ $bright -eq 0 ]] || fail "opacity 256 should hide every sprite, but $bright pixels are brighter than the background"
+if [[ $bright -ne 0 ]]; then
+  # Which colours cover the screen, and what the saver said: a failure here explains itself.
+  convert "$work/invisible.png" -format %c histogram:info:- | sort -rn | head -3
+  tail -n 5 "$work/out.log"
+  fail "opacity 256 should hide every sprite, but $bright pixels are brighter than the background"
+fi
 passed=$((passed + 1))
 
 store 160
