@@ -1,5 +1,6 @@
 // Bitmap creation: device-dependent bitmaps (1 and 32 bits, rows padded to 16 bits as
 // documented) and DIB sections (rows padded to 32 bits, bottom-up or top-down).
+#include "gdi_internal.h"
 #include "objects.h"
 #include "../image_limits.h"
 
@@ -38,6 +39,8 @@ std::unique_ptr<Bitmap> allocate(int width, int height, Format format, int strid
   b->surface.top = b->bits;
   b->surface.pitch = stride;
   b->surface.zeroPending = dirty;
+  b->damage.forget();
+  b->damageOwned = false;
   return b;
 }
 
@@ -112,6 +115,14 @@ std::unique_ptr<Bitmap> makeDibSection(int width, int height, Format format, boo
   h.biCompression = BI_RGB;
   h.biClrUsed = format == Format::rgb32 ? 0 : 2;
   return b;
+}
+
+Damage* ownDibSectionDamage(HBITMAP section) {
+  Guard guard(gdiMutex());
+  auto* b = lookupAs<Bitmap>(section, Kind::bitmap);
+  if (!b || !b->dibSection) return nullptr;
+  b->damageOwned = true;
+  return &b->damage;
 }
 
 }  // namespace qvwin::gdi

@@ -2,6 +2,7 @@
 // by someone else (window frames), the screen DC and the screen's size.
 #pragma once
 
+#include "../damage.h"
 #include "../include/qvwin/gdi.h"
 
 #include <cstdint>
@@ -31,6 +32,14 @@ bool setSurface(HDC hdc, const PixelSurface& surface);
 // Limits drawing to a device rectangle as well as to the surface (BeginPaint's update
 // rectangle); null lifts the limit.
 bool setSystemClip(HDC hdc, const RECT* rect);
+
+// What a DIB section's pixels hold (../damage.h), for the copies and fills that read it: for the
+// services that write the section's bits themselves (DirectDraw's surfaces, Direct3D's back
+// buffer) and describe every such write on the record. From this call on, GDI trusts the
+// record and keeps it true for its own drawing into the section; before it, a copy from a DIB
+// section takes it whole, as anyone may have written its bits. Null for a handle that is not a
+// DIB section.
+Damage* ownDibSectionDamage(HBITMAP section);
 
 // The screen in pixels: the default screen of $DISPLAY when it opens, else 1920 x 1080, unless
 // qvtest::setScreenSize says otherwise. GetSystemMetrics must report the same.

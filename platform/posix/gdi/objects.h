@@ -4,6 +4,8 @@
 
 #include "pixels.h"
 
+#include "../damage.h"
+
 #include "../include/qvwin/gdi.h"
 #include "../include/qvwin/kernel.h"
 
@@ -58,6 +60,9 @@ struct Bitmap : Object {
   bool dibSection = false;
   BITMAPINFOHEADER dibHeader{};  // as the creator described it
   DeviceContext* selectedIn = nullptr;
+  // What the pixels hold; for a DIB section only while damageOwned (ownDibSectionDamage).
+  Damage damage;
+  bool damageOwned = false;
 };
 
 struct Brush : Object {
