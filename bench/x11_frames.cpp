@@ -4,7 +4,9 @@
 // CPU of this process and of the X server is counted per frame. The floor is measured the same
 // way: a paced fill and copy of one frame and an XShmPutImage of it. The cases take turns over
 // the repetitions; the table gives the median of each figure and its spread (lowest-highest).
-// Usage: x11_frames --xvfb-pid=PID [--frames=N] [--repetitions=N] [--markdown=FILE]
+// Usage: x11_frames --xvfb-pid=PID [--frames=N] [--repetitions=N] [--sprite-size=N] [--markdown=FILE]
+//        x11_frames --write-sprites=FOLDER [--sprite-size=N]: only writes the sprites and their
+//        defs.txt, for x11_frames.sh to run the program itself on them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -25,13 +27,14 @@
 #include <vector>
 
 #include "posix/display/reply_counter.h"
+#include "sample_images.h"
 #include "saver_rig.h"
 
 namespace bench {
 
 namespace {
 
-constexpr int kSprites = 20, kSpriteSize = 128;
+constexpr int kSprites = 20;
 constexpr int kWarmUpFrames = 16;
 constexpr long kTickNs = 15'625'000;  // the system tick on which the saver's timer fires
 
@@ -84,6 +87,7 @@ struct Sample {
   double saverMs = 0;      // CPU of this process per frame
   double serverMs = 0;     // CPU of the X server per frame
   double switchesPerS = 0;  // voluntary context switches of this process a second
+  double framesPerS = 0;    // frames presented a second: fewer than the tick's when frames overrun
   double repliesPerFrame = 0;
 };
 
@@ -105,6 +109,7 @@ Sample measure(const std::function<void()>& frame, int frames, const std::string
   s.saverMs = double(c1 - c0) / 1e6 / frames;
   s.serverMs = double(x1 - x0) / 1e6 / frames;
   s.switchesPerS = double(voluntarySwitches() - v0) / (double(t1 - t0) / 1e9);
+  s.framesPerS = frames / (double(t1 - t0) / 1e9);
   s.repliesPerFrame = double(qvtest::xRepliesAwaited() - r0) / frames;
   return s;
 }
@@ -223,8 +228,8 @@ std::string ratio(double a, double b) {
 
 int main(int argc, char** argv) {
   using namespace bench;
-  std::string xvfb, markdown;
-  int frames = 128, repetitions = 5;
+  std::string xvfb, markdown, spritesTo;
+  int frames = 128, repetitions = 5, spriteSize = 128;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -234,12 +239,15 @@ int main(int argc, char** argv) {
     if (const char* v = value("--xvfb-pid=")) xvfb = v;
     else if (const char* v = value("--frames=")) frames = std::max(1, std::atoi(v));
     else if (const char* v = value("--repetitions=")) repetitions = std::max(1, std::atoi(v));
+    else if (const char* v = value("--sprite-size=")) spriteSize = std::clamp(std::atoi(v), 8, 4096);
     else if (const char* v = value("--markdown=")) markdown = v;
+    else if (const char* v = value("--write-sprites=")) spritesTo = v;
     else {
       std::fprintf(stderr, "x11_frames: unknown argument \"%s\"\n", argv[i]);
       return 2;
     }
   }
+  if (!spritesTo.empty()) return writeSpriteSet(spritesTo, kSprites, spriteSize, {ImageFormat::bmp24}).empty() ? 1 : 0;
   if (xvfb.empty() || cpuNs(xvfb) < 0) {
     std::fprintf(stderr, "x11_frames: --xvfb-pid must name the running X server\n");
     return 2;
@@ -250,7 +258,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x11_frames: no 32-bit MIT-SHM image on $DISPLAY\n");
     return 1;
   }
-  const std::string images = spriteFolder(kSprites, kSpriteSize, false);
+  const std::string images = spriteFolder(kSprites, spriteSize, false);
   std::vector<Case> cases = {{"floor: fill + copy + XShmPutImage of a frame", nullptr, Mode::gdi, {}, {}},
                              {"mode 2 (GDI)", "gdi", Mode::gdi, {}, {}},
                              {"mode 1 (DirectDraw)", "directdraw", Mode::directDraw, {}, {}},
@@ -290,22 +298,25 @@ int main(int argc, char** argv) {
   const Case& base = cases[0];
   const Figure floorTotal = total(base.samples);
   const Figure gdiTotal = total(cases[1].samples);
-  char heading[160];
-  std::snprintf(heading, sizeof heading, "### %dx%d, %d repetitions of %d frames paced at %.3f ms\n\n", floor.width(),
-                floor.height(), repetitions, frames, kTickNs / 1e6);
+  char heading[200];
+  std::snprintf(heading, sizeof heading,
+                "### %dx%d, %d sprites of %dx%d, %d repetitions of %d frames paced at %.3f ms\n\n", floor.width(),
+                floor.height(), kSprites, spriteSize, spriteSize, repetitions, frames, kTickNs / 1e6);
   std::string table = heading;
   table +=
-      "| case | saver CPU ms per frame | X server CPU ms per frame | both | both x floor | both x mode 2 | "
-      "voluntary switches a second | X replies per frame |\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
+      "| case | frames a second | saver CPU ms per frame | X server CPU ms per frame | both | both x floor | "
+      "both x mode 2 | voluntary switches a second | X replies per frame |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const Case& c : cases) {
     if (!c.error.empty() || c.samples.empty()) {
-      table += "| " + std::string(c.title) + " | not measured: " + c.error + " | | | | | | |\n";
+      table += "| " + std::string(c.title) + " | not measured: " + c.error + " | | | | | | | |\n";
       continue;
     }
     const Figure saver = figure(c.samples, &Sample::saverMs), server = figure(c.samples, &Sample::serverMs),
                  both = total(c.samples), switches = figure(c.samples, &Sample::switchesPerS),
-                 replies = figure(c.samples, &Sample::repliesPerFrame);
-    table += "| " + std::string(c.title) + " | " + shown(saver, "%.3f") + " | " + shown(server, "%.3f") + " | " +
+                 replies = figure(c.samples, &Sample::repliesPerFrame),
+                 rate = figure(c.samples, &Sample::framesPerS);
+    table += "| " + std::string(c.title) + " | " + shown(rate, "%.1f") + " | " + shown(saver, "%.3f") + " | " + shown(server, "%.3f") + " | " +
              shown(both, "%.3f") + " | " + ratio(both.median, floorTotal.median) + " | " +
              (c.composer ? ratio(both.median, gdiTotal.median) : std::string()) + " | " +
              shown(switches, "%.0f") + " | " + shown(replies, "%.2f") + " |\n";
