@@ -1,0 +1,147 @@
+// The saver's steady frames allocate nothing, in every graphic mode: the saver object started
+// from its settings on the platform's own Direct3D, DirectDraw and GDI (headless display), each
+// frame its tick, the paint it asks for and the messages that wait, as the message loop runs
+// them. Every heap allocation of the process is counted (bench/alloc_counter.cpp replaces malloc
+// and its relatives), so the platform layer under the saver is held to it too. Linux only, and
+// not sanitized builds, whose runtime owns malloc; the Windows build has no replaceable malloc.
+#include "host/qvScreenSaver.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "alloc_counter.h"
+#include "bmp_fixture.h"
+#include "host/PScreenSaver.h"
+#include "platform/posix/testing.h"
+#include "settings/regSettings.h"
+#include "settings/settings_testing.h"
+#include "sprites/screen.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kSprites = 20;  // the gui test's Xvfb is 640x480 too
+constexpr int kWarmUpFrames = 20, kCountedFrames = 200;
+
+qvScreenSaver* paintedSaver = nullptr;
+
+// As the saver's own window procedure paints (callbacks.cpp).
+LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      if (paintedSaver) paintedSaver->paint(dc);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+struct ModeCase {
+  DWORD mode;
+  const char* name;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class SteadyFrames : public testing::TestWithParam<ModeCase> {
+ protected:
+  void SetUp() override {
+    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
+    resetSettingsCachesForTesting();
+    qvtest::setScreenSize(kWidth, kHeight);
+    screenWidth = kWidth;
+    screenHeight = kHeight;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = saverWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = TEXT("qvFrameAllocTest");
+    RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
+    window = CreateWindowExW(WS_EX_TOPMOST, TEXT("qvFrameAllocTest"), TEXT(""), WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                             kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, window);
+  }
+  void TearDown() override {
+    paintedSaver = nullptr;
+    delete saver;
+    DestroyWindow(window);
+    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
+    qvtest::setScreenSize(0, 0);
+  }
+
+  // Sprites of several sizes, so that the modes that scale them scale up and down.
+  void writePictures() {
+    std::string definitions;
+    for (int i = 0; i < kSprites; ++i) {
+      const int size = 24 + 12 * (i % 6);
+      const std::string name = "sprite" + std::to_string(i) + ".bmp";
+      folder.write(WString(name.begin(), name.end()),
+                   bmpFile(size, size, [i](int x, int y) {
+                     return (x == 0 && y == 0) ? 0xFF00FFu : std::uint32_t(0x101010 * (i % 8) + x * 0x10000 + y);
+                   }));
+      definitions += std::to_string(41 + i) + "," + name + "\r\n";
+    }
+    folder.write(TEXT("defs.txt"), definitions);
+    writeRegKeyStr(TEXT("Path"), folder.path().c_str());
+    writeRegKeyStr(TEXT("File"), TEXT("defs.txt"));
+  }
+
+  void frame() {
+    saver->onTimer(PScreenSaver::timerIdentifier);
+    UpdateWindow(window);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  TempFolder folder;
+  HWND window = nullptr;
+  qvScreenSaver* saver = nullptr;
+};
+
+TEST_P(SteadyFrames, AllocateNothing) {
+  const ModeCase& c = GetParam();
+  writePictures();
+  writeRegKeyDWORD(TEXT("GraphicMode"), c.mode);
+  saver = new qvScreenSaver(window, 1);
+  paintedSaver = saver;
+  ASSERT_TRUE(saver->start());
+  ASSERT_EQ(std::uint32_t(kSprites), saver->shapes.count);
+  switch (c.mode) {
+    case 0:
+      ASSERT_NE(nullptr, saver->d3dPresenter) << "drawn by Direct3D";
+      break;
+    case 1:
+      ASSERT_TRUE(saver->ddraw && saver->drawFrame == &qvScreenSaver::paintDirectDraw) << "drawn by DirectDraw";
+      break;
+    default:
+      ASSERT_TRUE(saver->drawFrame == &qvScreenSaver::paintGdi) << "drawn by GDI";
+  }
+  for (int i = 0; i < kWarmUpFrames; ++i) frame();
+  const qvtest::WindowPixels before = qvtest::readWindowPixels(window);
+  bench::armAllocationCounter();
+  for (int i = 0; i < kCountedFrames; ++i) frame();
+  const std::uint64_t allocations = bench::disarmAllocationCounter();
+  EXPECT_EQ(0u, allocations) << c.name << ": heap allocations in " << kCountedFrames
+                             << " frames (QV_BENCH_ALLOC_TRAP=1 under gdb stops at each)";
+  const qvtest::WindowPixels after = qvtest::readWindowPixels(window);
+  ASSERT_EQ(std::size_t(kWidth) * kHeight, after.pixels.size());
+  EXPECT_NE(before.pixels, after.pixels) << c.name << ": the frames reached the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGraphicMode, SteadyFrames,
+                         testing::Values(ModeCase{0, "mode 0 (Direct3D)"}, ModeCase{1, "mode 1 (DirectDraw)"},
+                                         ModeCase{2, "mode 2 (GDI)"}),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                           return "Mode" + std::to_string(info.param.mode);
+                         });
+
+}  // namespace
