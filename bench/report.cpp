@@ -29,6 +29,8 @@ const KeptSection kKeptSections[] = {
     {"<!-- bench-e2e: begin -->", "<!-- bench-e2e: end -->", "End to end: run `make bench-e2e`."},
     {"<!-- bench-photos: begin -->", "<!-- bench-photos: end -->",
      "Start-up with twenty camera photos: run `bench/photos_startup.sh`."},
+    // Written by hand from profiles: where a frame's CPU goes, with the date and the load.
+    {"<!-- bench-profiles: begin -->", "<!-- bench-profiles: end -->", "Profiles of the frame: none recorded."},
 };
 
 struct Row {
@@ -118,9 +120,8 @@ std::vector<Row> rows(const Results& r) {
   for (const Series& f : frameSeries()) {
     auto it = r.allocationsPerFrame.find(f.key);
     if (it == r.allocationsPerFrame.end()) continue;
-    const bool counted = f.key != "mode0";
-    out.push_back({"heap allocations per frame in the steady state, " + f.title, fixed(it->second, 2), "",
-                   counted ? "0" : "(none set)", counted ? (it->second == 0 ? "met" : "MISSED") : ""});
+    out.push_back({"heap allocations per frame in the steady state, " + f.title, fixed(it->second, 2), "", "0",
+                   it->second == 0 ? "met" : "MISSED"});
   }
   return out;
 }
