@@ -209,7 +209,8 @@ section=$(
   echo "$warmup frames of warm-up then $frames frames; a figure is the median of the runs with the lowest and highest"
   echo "in brackets. CPU: the saver's process on Linux; every process of the Wine prefix for the Windows"
   echo "build, split into the process that runs the .scr, wineserver and the rest (Wine's services). The"
-  echo "X server's CPU is apart; both = CPU + X server CPU."
+  echo "X server's CPU is apart; both = CPU + X server CPU. The programs are paced by their own timers,"
+  echo "whose frames a second differ under Wine; the ratios are of CPU per frame."
   echo
   echo "$table"
   echo "<!-- bench-e2e: end -->"
