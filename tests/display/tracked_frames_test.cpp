@@ -8,17 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "host/background.h"
-#include "host/bmp_fixture.h"
-#include "host/qvScreenSaver.h"
 #include "posix/damage.h"
 #include "posix/testing.h"
-#include "settings/regSettings.h"
-#include "settings/settings_testing.h"
+#include "saver_rig.h"
 #include "sprites/PShape.h"
 #include "sprites/qvShapeD3D.h"
 #include "sprites/random.h"
 #include "sprites/screen.h"
-#include "support/temp_folder.h"
 
 #include <cstdio>
 #include <string>
@@ -29,22 +25,7 @@ namespace {
 constexpr int kSprites = 20;
 constexpr int kSpriteSize = 128;
 
-qvScreenSaver* running = nullptr;
-
-LRESULT CALLBACK saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      if (running) running->paint(dc);
-      EndPaint(window, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+using saver_rig::running;
 
 std::uint64_t checksum(const std::vector<std::uint32_t>& pixels) {
   std::uint64_t sum = 1469598103934665603ull;
@@ -67,40 +48,22 @@ class Saver {
     qvtest::setScreenSize(width, height);
     screenWidth = std::uint32_t(width);
     screenHeight = std::uint32_t(height);
-    std::string definitions;
-    for (int i = 0; i < kSprites; ++i) {
-      WCHAR name[16];
-      wsprintfW(name, TEXT("s%d.bmp"), i);
-      // The corners are the key colour: sprites drawn over each other show each other there.
-      folder_.write(name, bmpFile(kSpriteSize, kSpriteSize, [i](int x, int y) {
-                      if ((x < 16 || x >= kSpriteSize - 16) && (y < 16 || y >= kSpriteSize - 16))
-                        return std::uint32_t(0);
-                      return std::uint32_t((x * 2 + i * 12) & 255) << 16 |
-                             std::uint32_t((y * 2) & 255) << 8 | std::uint32_t(64 + i * 9);
-                    }));
-      definitions += std::to_string(41 + i) + ",s" + std::to_string(i) + ".bmp\r\n";
-    }
-    folder_.write(TEXT("defs.txt"), definitions);
-    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
-    resetSettingsCachesForTesting();
-    writeRegKeyDWORD(TEXT("GraphicMode"), mode);
-    writeRegKeyStr(TEXT("Path"), folder_.path().c_str());
-    writeRegKeyStr(TEXT("File"), TEXT("defs.txt"));
+    saver_rig::writeSettings(folder_, kSprites, kSpriteSize, mode, true);
 
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saverProc;
+    windowClass.lpfnWndProc = saver_rig::windowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = TEXT("qvTrackedFrames");
     RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
     window = CreateWindowExW(WS_EX_TOPMOST, TEXT("qvTrackedFrames"), TEXT(""), WS_POPUP | WS_VISIBLE,
                              0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) return;
-    running = new qvScreenSaver(window, 1);
-    if (!running->start() || running->shapes.count != std::uint32_t(kSprites)) return;
+    running() = new qvScreenSaver(window, 1);
+    if (!running()->start() || running()->shapes.count != std::uint32_t(kSprites)) return;
     qvSrand(12345);
     backgroundColorState() = BackgroundColorState{};
     spriteTint() = SpriteTint{};
-    for (std::uint32_t i = 0; i < running->shapes.count; ++i) {
+    for (std::uint32_t i = 0; i < running()->shapes.count; ++i) {
       PShape* s = shape(i);
       s->x = float(qvRand() % width);
       s->y = float(qvRand() % height);
@@ -112,19 +75,19 @@ class Saver {
     started_ = true;
   }
   ~Saver() {
-    delete running;
-    running = nullptr;
+    delete running();
+    running() = nullptr;
     if (window) DestroyWindow(window);
     RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
     qvtest::setScreenSize(0, 0);
   }
   bool started() const { return started_; }
-  PShape* shape(std::uint32_t i) const { return reinterpret_cast<PShape*>(running->shapes.data[i]); }
+  PShape* shape(std::uint32_t i) const { return reinterpret_cast<PShape*>(running()->shapes.data[i]); }
 
   // One frame as the program draws it; in every few, two sprites are put partly past the edges
   // after they moved (the laws keep them inside), to be drawn there.
   void frame(int n) {
-    running->onTimer(PScreenSaver::timerIdentifier);
+    running()->onTimer(PScreenSaver::timerIdentifier);
     if (n % 16 < 6) {
       shape(0)->x = -float(8 + 9 * (n % 16));
       shape(1)->y = float(int(screenHeight) - 40 + 3 * (n % 16));
@@ -141,7 +104,7 @@ class Saver {
   // Where the sprites lie now, for the tally of what the frames showed.
   void tally(Frames& run) const {
     bool overlap = false, past = false;
-    const std::uint32_t n = running->shapes.count;
+    const std::uint32_t n = running()->shapes.count;
     for (std::uint32_t i = 0; i < n; ++i) {
       const PShape* a = shape(i);
       past = past || a->x < 0 || a->y < 0 || a->x + float(a->width) > float(screenWidth) ||
