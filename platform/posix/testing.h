@@ -60,6 +60,11 @@ struct WindowPixels {
   }
 };
 WindowPixels readWindowPixels(HWND window);
+// Headless display only: what its presents have delivered of the window so far (the screen
+// behind the frame memory), into `out`, whose storage is reused; false for any other window or
+// display. And the pixels all presents of the process have copied.
+bool readPresentedPixels(HWND window, WindowPixels& out);
+std::uint64_t presentedPixelCount();
 
 // Whether the display shows the cursor over our windows.
 bool isCursorVisible();
