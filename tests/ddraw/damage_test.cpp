@@ -301,6 +301,12 @@ TEST_F(SurfaceRecords, FramesFilledByTheRecordEqualFramesFilledWhole) {
     ASSERT_EQ(DD_OK, target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx));
     for (const Sprite& s : moving)
       ASSERT_EQ(DD_OK, target->BltFast(DWORD(s.x), DWORD(s.y), s.surface, nullptr, DDBLTFAST_WAIT));
+    if (n % 3 == 0) {
+      // A band filled over the sprites.
+      RECT band{10, 20, 110, 50};
+      fx = fillWith(colourOf(n / 8 + 1));
+      ASSERT_EQ(DD_OK, target->Blt(&band, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+    }
     ASSERT_EQ(DD_OK, copy->BltFast(0, 0, target, nullptr, DDBLTFAST_WAIT));
   };
   auto pixels = [&](IDirectDrawSurface* s) {
