@@ -97,6 +97,8 @@ class BackBufferRecords : public D3D9Test {
     device->SetTexture(0, nullptr);
   }
 
+ public:
+  // The steps of checkRecordSequences.
   void apply(const Step& s, std::minstd_rand& random) {
     const RECT r{s.a, s.b, s.c, s.d};
     const D3DVIEWPORT9 whole{0, 0, kWidth, kHeight, 0, 1};
@@ -171,13 +173,7 @@ class BackBufferRecords : public D3D9Test {
         EXPECT_EQ(D3DERR_DEVICELOST, device->TestCooperativeLevel());
         EXPECT_FALSE(record().record->known());
         qvtest::setD3DDevicesLost(false);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = windowedParameters(kWidth, kHeight);
         ASSERT_EQ(D3D_OK, device->Reset(&p));
         break;
       }
@@ -223,17 +219,14 @@ class BackBufferRecords : public D3D9Test {
 
   qvtest::FrameRecord record() const { return qvtest::d3dBackBufferRecord(device); }
 
+ protected:
+
   IDirect3DDevice9* device = nullptr;
   std::vector<IDirect3DTexture9*> textures;
   std::vector<SIZE> sizes;
 };
 
-struct Script {
-  const char* name;
-  std::vector<Step> steps;
-  bool knownAtEnd;
-  std::uint32_t colourAtEnd;
-};
+using Script = RecordScript<Step>;
 
 const Script kScripts[] = {
     {"quads, then the same Clear", {{Op::clear, 0, 0, 1}, {Op::quad, 3, 4, 0, 16}, {Op::quad, 60, 50, 3, 40},
@@ -257,26 +250,7 @@ const Script kScripts[] = {
 };
 
 TEST_F(BackBufferRecords, TheRecordIsTrueAfterEveryStep) {
-  std::minstd_rand random(1);
-  for (const Script& script : kScripts) {
-    SCOPED_TRACE(script.name);
-    for (const Step& step : script.steps) {
-      apply(step, random);
-      ASSERT_TRUE(recordHolds(record())) << "after step " << int(step.op);
-    }
-    EXPECT_EQ(script.knownAtEnd, record().record->known());
-    if (script.knownAtEnd) {
-      EXPECT_EQ(script.colourAtEnd, record().record->colour());
-    }
-  }
-  for (unsigned seed = 1; seed <= 150; ++seed) {
-    std::minstd_rand steps(seed);
-    for (int i = 0; i < 30; ++i) {
-      const Step step = randomStep(steps, false);
-      apply(step, steps);
-      ASSERT_TRUE(recordHolds(record())) << "seed " << seed << " step " << i << " op " << int(step.op);
-    }
-  }
+  checkRecordSequences(*this, kScripts, 150, false);
 }
 
 // GDI keeps the record for what it draws through the back buffer's DC; until it does, a buffer
@@ -285,17 +259,9 @@ TEST_F(BackBufferRecords, TheRecordIsTrueAfterGdiDrawing) {
   std::minstd_rand random(3);
   apply({Op::clear, 0, 0, 0}, random);
   apply({Op::gdiFill, 1, 1, 3, 3}, random);
-  const qvwin::Damage& probe = *record().record;
-  if (probe.known() && probe.drawn().empty())
+  if (!gdiKeptTheRecord(record()))
     GTEST_SKIP() << "GDI does not yet keep the record of a section it draws into";
-  for (unsigned seed = 1; seed <= 100; ++seed) {
-    std::minstd_rand steps(seed);
-    for (int i = 0; i < 30; ++i) {
-      const Step step = randomStep(steps, true);
-      apply(step, steps);
-      ASSERT_TRUE(recordHolds(record())) << "seed " << seed << " step " << i << " op " << int(step.op);
-    }
-  }
+  checkRecordSequences(*this, std::vector<Script>{}, 100, true);
 }
 
 // 20 sprites moving over a background whose colour changes every eighth frame, on a target of

@@ -74,6 +74,8 @@ class SurfaceRecords : public DirectDrawTest {
     return kColours[c & 3];
   }
 
+ public:
+  // The steps of checkRecordSequences.
   void apply(const Step& s, std::minstd_rand& random) {
     RECT r{s.a, s.b, s.c, s.d};
     DDBLTFX fx = fillWith(colourOf(s.c));
@@ -197,17 +199,14 @@ class SurfaceRecords : public DirectDrawTest {
 
   qvtest::FrameRecord record() const { return qvtest::directDrawSurfaceRecord(back); }
 
+ protected:
+
   IDirectDrawSurface* back = nullptr;
   IDirectDrawSurface* other = nullptr;
   std::vector<IDirectDrawSurface*> sprites;
 };
 
-struct Script {
-  const char* name;
-  std::vector<Step> steps;
-  bool knownAtEnd;
-  DWORD colourAtEnd;
-};
+using Script = RecordScript<Step>;
 
 const Script kScripts[] = {
     {"sprites, then the same fill", {{Op::fill, 0, 0, 1}, {Op::bltFast, 3, 4, 0}, {Op::bltFast, 60, 50, 2},
@@ -232,26 +231,7 @@ const Script kScripts[] = {
 };
 
 TEST_F(SurfaceRecords, TheRecordIsTrueAfterEveryStep) {
-  std::minstd_rand random(1);
-  for (const Script& script : kScripts) {
-    SCOPED_TRACE(script.name);
-    for (const Step& step : script.steps) {
-      apply(step, random);
-      ASSERT_TRUE(recordHolds(record())) << "after step " << int(step.op);
-    }
-    EXPECT_EQ(script.knownAtEnd, record().record->known());
-    if (script.knownAtEnd) {
-      EXPECT_EQ(script.colourAtEnd, record().record->colour());
-    }
-  }
-  for (unsigned seed = 1; seed <= 150; ++seed) {
-    std::minstd_rand steps(seed);
-    for (int i = 0; i < 30; ++i) {
-      const Step step = randomStep(steps, false);
-      apply(step, steps);
-      ASSERT_TRUE(recordHolds(record())) << "seed " << seed << " step " << i << " op " << int(step.op);
-    }
-  }
+  checkRecordSequences(*this, kScripts, 150, false);
 }
 
 // GDI keeps the record for what it draws through GetDC's DC; until it does, a surface drawn
@@ -260,17 +240,9 @@ TEST_F(SurfaceRecords, TheRecordIsTrueAfterGdiDrawing) {
   std::minstd_rand random(3);
   apply({Op::fill, 0, 0, 0}, random);
   apply({Op::gdiFill, 1, 1, 3, 3}, random);
-  const qvwin::Damage& probe = *record().record;
-  if (probe.known() && probe.drawn().empty())
+  if (!gdiKeptTheRecord(record()))
     GTEST_SKIP() << "GDI does not yet keep the record of a section it draws into";
-  for (unsigned seed = 1; seed <= 100; ++seed) {
-    std::minstd_rand steps(seed);
-    for (int i = 0; i < 30; ++i) {
-      const Step step = randomStep(steps, true);
-      apply(step, steps);
-      ASSERT_TRUE(recordHolds(record())) << "seed " << seed << " step " << i << " op " << int(step.op);
-    }
-  }
+  checkRecordSequences(*this, std::vector<Script>{}, 100, true);
 }
 
 // Frames of a fill and moving sprites on two surfaces, one filled whole (tracking off) and one

@@ -1,5 +1,6 @@
 // Checks of our layer's records of frame memory (posix/damage.h): whether a block of pixels is
-// what its record claims, and tracking switched for a test's scope. Nothing on Windows.
+// what its record claims, after every step of scripted and random sequences, and tracking
+// switched for a test's scope. Nothing on Windows.
 #pragma once
 
 #ifndef _WIN32
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 // Every pixel outside the record's drawn rectangles is its solid colour; a record that knows
@@ -36,6 +38,53 @@ inline testing::AssertionResult recordHolds(const qvtest::FrameRecord& f) {
     }
   }
   return testing::AssertionSuccess();
+}
+
+// A named sequence of steps and what the record says after the last: whether it knows, and
+// then its colour.
+template <class Step>
+struct RecordScript {
+  const char* name;
+  std::vector<Step> steps;
+  bool knownAtEnd;
+  std::uint32_t colourAtEnd;
+};
+
+// The scripts, then `seeds` random sequences of 30 steps made by test.randomStep(random, gdi),
+// each step performed by test.apply(step, random) and followed by a check that test.record()
+// holds. Steps have an `op` to name them in failures.
+template <class Test, class Scripts>
+void checkRecordSequences(Test& test, const Scripts& scripts, unsigned seeds, bool gdi) {
+  auto apply = [&test](const auto& step, std::minstd_rand& r) { test.apply(step, r); };
+  auto record = [&test] { return test.record(); };
+  std::minstd_rand random(1);
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.name);
+    for (const auto& step : script.steps) {
+      apply(step, random);
+      if (testing::Test::HasFatalFailure()) return;
+      ASSERT_TRUE(recordHolds(record())) << "after step " << int(step.op);
+    }
+    EXPECT_EQ(script.knownAtEnd, record().record->known());
+    if (script.knownAtEnd) {
+      EXPECT_EQ(script.colourAtEnd, record().record->colour());
+    }
+  }
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    std::minstd_rand steps(seed);
+    for (int i = 0; i < 30; ++i) {
+      const auto step = test.randomStep(steps, gdi);
+      apply(step, steps);
+      if (testing::Test::HasFatalFailure()) return;
+      ASSERT_TRUE(recordHolds(record())) << "seed " << seed << " step " << i << " op " << int(step.op);
+    }
+  }
+}
+
+// Whether GDI recorded a small fill it made through a DC into a block that was known to be
+// solid before it.
+inline bool gdiKeptTheRecord(const qvtest::FrameRecord& f) {
+  return !f.record->known() || !f.record->drawn().empty();
 }
 
 // Tracking on or off while the object lives; on again afterwards.
