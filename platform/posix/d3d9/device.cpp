@@ -323,10 +323,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   RECT area = rasterState().clip;
   const std::uint32_t value = colour & 0x00FFFFFF;
   // GDI's fill, and its rule for streaming a big one past the cache.
-  auto fill = [&](RECT r) {
-    if (!IntersectRect(&r, &r, &area)) return;
+  auto paint = [&](const RECT& r) {
     fillPixels32(target_.pixels + std::ptrdiff_t(r.top) * target_.stride + r.left,
                  std::ptrdiff_t(target_.stride) * 4, r.right - r.left, r.bottom - r.top, value);
+  };
+  auto fill = [&](RECT r) {
+    if (!IntersectRect(&r, &r, &area)) return;
+    paint(r);
     if (damage_) damage_->drew(r);
   };
   const RECT whole{0, 0, target_.width, target_.height};
@@ -338,9 +341,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if (damage_ && EqualRect(&covered, &whole)) {
     // A frame's background: only where the last frame drew over the same colour.
     damage_->fillPlan(value, whole, plan_);
-    for (const RECT& r : plan_)
-      fillPixels32(target_.pixels + std::ptrdiff_t(r.top) * target_.stride + r.left,
-                   std::ptrdiff_t(target_.stride) * 4, r.right - r.left, r.bottom - r.top, value);
+    for (const RECT& r : plan_) paint(r);
     damage_->filledSolid(value);
     return D3D_OK;
   }
