@@ -234,14 +234,12 @@ TEST_F(SurfaceRecords, TheRecordIsTrueAfterEveryStep) {
   checkRecordSequences(*this, kScripts, 150, false);
 }
 
-// GDI keeps the record for what it draws through GetDC's DC; until it does, a surface drawn
-// that way would claim too much, and this says so.
+// GDI keeps the record for what it draws through GetDC's DC.
 TEST_F(SurfaceRecords, TheRecordIsTrueAfterGdiDrawing) {
   std::minstd_rand random(3);
   apply({Op::fill, 0, 0, 0}, random);
   apply({Op::gdiFill, 1, 1, 3, 3}, random);
-  if (!gdiKeptTheRecord(record()))
-    GTEST_SKIP() << "GDI does not yet keep the record of a section it draws into";
+  ASSERT_TRUE(gdiKeptTheRecord(record())) << "GDI's drawing is missing from the record";
   checkRecordSequences(*this, std::vector<Script>{}, 100, true);
 }
 

@@ -162,8 +162,7 @@ struct Mode {
 
 void PrintTo(const Mode& m, std::ostream* out) { *out << m.name; }
 
-// Modes 0 and 1 present through a window DC too: whole frames until their own surfaces keep
-// a record, the same frames either way.
+// Modes 0 and 1 present through a window DC too, from surfaces that keep their own records.
 const Mode modes[] = {{"Direct3D", 0}, {"DirectDraw", 1}, {"Gdi", 2}};
 
 class TrackedFrames : public testing::TestWithParam<Mode> {};
@@ -194,20 +193,25 @@ TEST_P(TrackedFrames, PresentTheSameFramesAsWholeCopies) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, TrackedFrames, testing::ValuesIn(modes),
                          [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
-// A GDI frame presents what its sprites covered, now and the frame before, except when the
-// background changes (every eighth frame).
-TEST(TrackedFramesRatio, GdiPresentsWellUnderHalfOfWholeFrames) {
+// A frame presents what its sprites covered, now and the frame before, except when the
+// background changes (every eighth frame), in every mode.
+class TrackedFramesRatio : public testing::TestWithParam<Mode> {};
+
+TEST_P(TrackedFramesRatio, PresentWellUnderHalfOfWholeFrames) {
   ASSERT_STREQ("headless", qvtest::displayName());
   constexpr int kFrames = 240;
-  const Frames on = runSaver(2, true, kFrames, 1920, 1080, false);
-  const Frames off = runSaver(2, false, kFrames, 1920, 1080, false);
+  const Frames on = runSaver(GetParam().mode, true, kFrames, 1920, 1080, false);
+  const Frames off = runSaver(GetParam().mode, false, kFrames, 1920, 1080, false);
   ASSERT_GT(off.presentedPixels, 0u);
   const double ratio = double(on.presentedPixels) / double(off.presentedPixels);
-  std::printf("mode 2, 1920x1080, %d sprites of %dx%d: %.0f pixels presented per frame with "
+  std::printf("mode %lu, 1920x1080, %d sprites of %dx%d: %.0f pixels presented per frame with "
               "tracking, %.0f without (ratio %.3f)\n",
-              kSprites, kSpriteSize, kSpriteSize, double(on.presentedPixels) / kFrames,
-              double(off.presentedPixels) / kFrames, ratio);
+              static_cast<unsigned long>(GetParam().mode), kSprites, kSpriteSize, kSpriteSize,
+              double(on.presentedPixels) / kFrames, double(off.presentedPixels) / kFrames, ratio);
   EXPECT_LT(ratio, 0.5);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, TrackedFramesRatio, testing::ValuesIn(modes),
+                         [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace
