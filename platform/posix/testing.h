@@ -2,6 +2,7 @@
 // decides alone. Never included by the saver itself.
 #pragma once
 
+#include "damage.h"
 #include "include/qvwin/base.h"
 
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+struct IDirectDrawSurface;
+struct IDirect3DDevice9;
 
 namespace qvtest {
 
@@ -60,6 +64,11 @@ struct WindowPixels {
   }
 };
 WindowPixels readWindowPixels(HWND window);
+// Headless display only: what its presents have delivered of the window so far (the screen
+// behind the frame memory), into `out`, whose storage is reused; false for any other window or
+// display. And the pixels all presents of the process have copied.
+bool readPresentedPixels(HWND window, WindowPixels& out);
+std::uint64_t presentedPixelCount();
 
 // Whether the display shows the cursor over our windows.
 bool isCursorVisible();
@@ -93,6 +102,16 @@ void setFillStreamingBytes(std::int64_t bytes);
 // a display).
 void setDisplayBitDepth(int bits);
 
+// What the record of a block of 32-bit pixels (damage.h) says and the pixels it describes,
+// both read without touching either; no record and no pixels when there is none.
+struct FrameRecord {
+  const qvwin::Damage* record = nullptr;
+  const std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;  // in pixels
+};
+
 // ---- DirectDraw ----------------------------------------------------------------------------
 
 enum class DirectDrawCall { create, setCooperativeLevel, createPrimarySurface, createOffscreenSurface };
@@ -107,6 +126,9 @@ void setDirectDrawGetDCStillDrawing(int calls);
 int liveDirectDrawObjects();
 // No injected failures and no still-drawing answers left; lost surfaces stay lost.
 void resetDirectDrawControls();
+// A 32-bit off-screen surface's record; none for the primary surface, a 16-bit one or anything
+// that is not a live surface.
+FrameRecord directDrawSurfaceRecord(IDirectDrawSurface* surface);
 
 // ---- Direct3D 9 ----------------------------------------------------------------------------
 
@@ -131,5 +153,7 @@ void setD3DFailures(const D3DFailures& failures);
 void forceD3DGeneralPath(bool force);
 // While set, the device's fast paths keep to their SSE2 loops on processors with AVX2.
 void forceD3DBaselineSimd(bool force);
+// The record of a device's back buffer (device is one of ours).
+FrameRecord d3dBackBufferRecord(IDirect3DDevice9* device);
 
 }  // namespace qvtest

@@ -81,8 +81,7 @@ HRESULT D3D9Test::createDevice(HWND focus, D3DPRESENT_PARAMETERS params,
   return d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, focus, behavior, &params, device);
 }
 
-IDirect3DDevice9* D3D9Test::createWindowedDevice(int width, int height) {
-  HWND w = createWindow(width, height);
+D3DPRESENT_PARAMETERS D3D9Test::windowedParameters(int width, int height) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = UINT(width);
   p.BackBufferHeight = UINT(height);
@@ -90,8 +89,13 @@ IDirect3DDevice9* D3D9Test::createWindowedDevice(int width, int height) {
   p.SwapEffect = D3DSWAPEFFECT_DISCARD;
   p.Windowed = TRUE;
   p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  return p;
+}
+
+IDirect3DDevice9* D3D9Test::createWindowedDevice(int width, int height) {
+  HWND w = createWindow(width, height);
   IDirect3DDevice9* device = nullptr;
-  HRESULT hr = createDevice(w, p, &device);
+  HRESULT hr = createDevice(w, windowedParameters(width, height), &device);
   if (FAILED(hr)) {
     char text[96];
     std::snprintf(text, sizeof text, "no Direct3D 9 device here: CreateDevice gave 0x%08lX",

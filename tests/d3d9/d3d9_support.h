@@ -38,6 +38,8 @@ class D3D9Test : public ::testing::Test {
   HWND createWindow(int width = 0, int height = 0);
   // The parameters the saver uses for exclusive full screen over the window.
   D3DPRESENT_PARAMETERS fullScreenParameters() const;
+  // A windowed swap chain of X8R8G8B8 with a lockable back buffer of the size.
+  static D3DPRESENT_PARAMETERS windowedParameters(int width, int height);
   // A windowed device with a lockable back buffer of the size, over its own window.
   // Skips the test (GTEST_SKIP from the caller) when it returns null.
   IDirect3DDevice9* createWindowedDevice(int width, int height);

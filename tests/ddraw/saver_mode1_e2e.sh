@@ -19,12 +19,14 @@ expected=${EXPECT_MODE:-$graphic}
 
 # The graphic mode only: the first start stores the program's folder, where the samples are.
 qv_store_settings GraphicMode=dword:"$graphic" || fail "reg add"
-# The picture: mostly the dark drifting background (no component above 73), and sprites, whose
-# pixels are brighter, over a fair part of it. A black or a frozen-white screen fails both.
+# The picture: mostly the dark drifting background (no component above its limits on this
+# display, qv_background_limits), and sprites, whose pixels are brighter, over a fair part of it.
+# A black or a frozen-white screen fails both.
 picture_shows_sprites() {
   convert "$1" -depth 8 rgb:"$work/shot.rgb" || return 1
-  python3 - "$work/shot.rgb" <<'PY'
+  python3 - "$work/shot.rgb" $limits <<'PY'
 import sys
+top_r, top_g, top_b = map(int, sys.argv[2:5])
 data = open(sys.argv[1], "rb").read()
 n = len(data) // 3
 dark = bright = black = 0
@@ -32,7 +34,7 @@ for i in range(0, n * 3, 3 * 7):  # every seventh pixel is plenty
     r, g, b = data[i], data[i + 1], data[i + 2]
     if r == g == b == 0:
         black += 1
-    elif r <= 67 and g <= 59 and b <= 73:
+    elif r <= top_r and g <= top_g and b <= top_b:
         dark += 1
     elif max(r, g, b) > 120:
         bright += 1
@@ -46,6 +48,7 @@ PY
 # start takes on a busy machine: screenshots until one shows the sprites, up to a minute.
 qv_launch /s
 sleep "${QV_E2E_SECONDS:-4}"
+limits=$(qv_background_limits) || fail "no screenshot for the background's limits"
 shot=$work/shot.png
 shown=0
 for _ in $(seq 30); do

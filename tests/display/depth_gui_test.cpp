@@ -3,6 +3,8 @@
 // updates, and GDI and DirectDraw report the screen's depth as Windows counts it.
 #include "winapi.h"
 
+#include "posix/testing.h"
+
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
 #include <X11/Xlib.h>
@@ -146,6 +148,79 @@ TEST_F(DisplayDepth, WindowsShowTheirColoursInTheVisualsBits) {
   ASSERT_TRUE(MoveWindow(hwnd, 0, 0, (kColours + 2) * kBlock, 2 * kBlock, FALSE));
   EXPECT_TRUE(waitForBars(10000)) << "depth " << depth << " after growing\n" << report();
 
+  DestroyWindow(hwnd);
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+}
+
+// Frames of a background and a few moving squares, copied whole from a bitmap onto the window:
+// each present sends only the squares' old and new places, one request per rectangle, and the
+// screen ends up showing every frame as drawn, with no trail left behind.
+TEST_F(DisplayDepth, FramesSentByTheirChangedRectanglesShowWhole) {
+  constexpr int kW = 256, kH = 128, kSquare = 20;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = TEXT("qvDepthFrames");
+  ASSERT_TRUE(RegisterClassW(&wc));
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, TEXT("frames"), WS_POPUP | WS_VISIBLE,
+                              0, 0, kW, kH, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC back = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kW, kH);
+  HGDIOBJ old = SelectObject(back, bitmap);
+  ReleaseDC(nullptr, screen);
+  const RECT whole{0, 0, kW, kH};
+
+  // The screen's pixels of the window against its frame memory; the number that differ.
+  auto differing = [&]() {
+    const qvtest::WindowPixels frame = qvtest::readWindowPixels(hwnd);
+    if (frame.width != kW || frame.height != kH) return -1;
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const std::uint32_t p = frame.at(x, y);
+        n += XGetPixel(image, x, y) != expectedPixel(visual, RGB(p >> 16, (p >> 8) & 255, p & 255));
+      }
+    XDestroyImage(image);
+    return n;
+  };
+  auto settled = [&]() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int n = differing();
+    while (n != 0 && std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      n = differing();
+    }
+    return n;
+  };
+
+  HBRUSH squares[] = {CreateSolidBrush(RGB(255, 0, 0)), CreateSolidBrush(RGB(0x12, 0x34, 0x56)),
+                      CreateSolidBrush(RGB(0x7F, 0x81, 0x03))};
+  for (int f = 0; f < 40; ++f) {
+    SetBkColor(back, f < 20 ? RGB(0x20, 0x60, 0xA0) : RGB(0xF0, 0xE0, 0x10));
+    ExtTextOutW(back, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      const int x = (f * (5 + 3 * i) + 60 * i) % (kW - kSquare), y = (f * (2 + i) + 30 * i) % (kH - kSquare);
+      RECT r{x, y, x + kSquare, y + kSquare};
+      FillRect(back, &r, squares[i]);
+    }
+    HDC dc = GetDC(hwnd);
+    BitBlt(dc, 0, 0, kW, kH, back, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+    // Once the window is up: the screen after a steady frame and after the background changed.
+    if (f == 0 || f == 15 || f == 20 || f == 39) {
+      EXPECT_EQ(settled(), 0) << "frame " << f << ", depth " << depth;
+    }
+  }
+  for (HBRUSH b : squares) DeleteObject(b);
+  SelectObject(back, old);
+  DeleteDC(back);
+  DeleteObject(bitmap);
   DestroyWindow(hwnd);
   UnregisterClassW(wc.lpszClassName, wc.hInstance);
 }

@@ -5,15 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/bmp_fixture.h"
-#include "host/qvScreenSaver.h"
+#include "saver_rig.h"
 #include "posix/display/reply_counter.h"
 #include "posix/testing.h"
 #include "posix/user/framerate.h"
-#include "settings/regSettings.h"
-#include "settings/settings_testing.h"
 #include "sprites/screen.h"
-#include "support/temp_folder.h"
 // After GoogleTest, whose names Xlib's macros (None, Bool) would replace.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,23 +25,7 @@ constexpr int kSpriteSize = 128;
 constexpr int kWarmUpFrames = 8;
 constexpr int kMeasuredFrames = 60;
 
-qvScreenSaver* running = nullptr;
-
-// What the saver's own window procedure does with these messages (callbacks.cpp).
-LRESULT CALLBACK saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      if (running) running->paint(dc);
-      EndPaint(window, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+using saver_rig::running;
 
 const char* composerOf(const qvScreenSaver& s) {
   if (s.d3dPresenter) return "direct3d";
@@ -128,25 +108,10 @@ class SteadyFrames : public testing::TestWithParam<Case> {
     ASSERT_STREQ("x11", qvtest::displayName()) << "runs on an X display (tools/with-xvfb.sh)";
     screenWidth = std::uint32_t(GetSystemMetrics(SM_CXSCREEN));
     screenHeight = std::uint32_t(GetSystemMetrics(SM_CYSCREEN));
-    std::string definitions;
-    for (int i = 0; i < kSprites; ++i) {
-      WCHAR name[16];
-      wsprintfW(name, TEXT("s%d.bmp"), i);
-      folder.write(name, bmpFile(kSpriteSize, kSpriteSize, [i](int x, int y) {
-                     return std::uint32_t((x * 2 + i * 12) & 255) << 16 |
-                            std::uint32_t((y * 2) & 255) << 8 | std::uint32_t(64 + i * 9);
-                   }));
-      definitions += std::to_string(41 + i) + ",s" + std::to_string(i) + ".bmp\r\n";
-    }
-    folder.write(TEXT("defs.txt"), definitions);
-    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
-    resetSettingsCachesForTesting();
-    writeRegKeyDWORD(TEXT("GraphicMode"), GetParam().mode);
-    writeRegKeyStr(TEXT("Path"), folder.path().c_str());
-    writeRegKeyStr(TEXT("File"), TEXT("defs.txt"));
+    saver_rig::writeSettings(folder, kSprites, kSpriteSize, GetParam().mode, false);
 
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saverProc;
+    windowClass.lpfnWndProc = saver_rig::windowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = TEXT("qvFramesTest");
     RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
@@ -154,22 +119,22 @@ class SteadyFrames : public testing::TestWithParam<Case> {
                              0, 0, int(screenWidth), int(screenHeight), nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, window);
-    running = new qvScreenSaver(window, 1);
-    ASSERT_TRUE(running->start());
-    ASSERT_EQ(std::uint32_t(kSprites), running->shapes.count);
+    running() = new qvScreenSaver(window, 1);
+    ASSERT_TRUE(running()->start());
+    ASSERT_EQ(std::uint32_t(kSprites), running()->shapes.count);
     if (GetParam().frameRate) {
       ASSERT_TRUE(qvwin::user::showFrameRate(window));
     }
   }
   void TearDown() override {
-    delete running;
-    running = nullptr;
+    delete running();
+    running() = nullptr;
     if (window) DestroyWindow(window);
     RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
   }
 
   void frame() {
-    running->onTimer(PScreenSaver::timerIdentifier);
+    running()->onTimer(PScreenSaver::timerIdentifier);
     UpdateWindow(window);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -201,7 +166,7 @@ TEST_P(SteadyFrames, WaitForNoReplyAfterTheFirstFrame) {
   }
   ASSERT_TRUE(view.fullScreenWindowShown());
   frame();
-  ASSERT_STREQ(GetParam().composer, composerOf(*running));
+  ASSERT_STREQ(GetParam().composer, composerOf(*running()));
 
   const std::uint64_t before = qvtest::xRepliesAwaited();
   for (int i = 0; i < kMeasuredFrames; ++i) frame();

@@ -133,9 +133,9 @@ class RecordingDisplay final : public qvwin::display::Backend {
   void flush() override {}
 
  protected:
-  void presentChanged(qvwin::display::Surface*, const RECT& changed,
+  void presentChanged(qvwin::display::Surface*, const qvwin::RectList& changed,
                       const RECT& transient) override {
-    sent.push_back({changed, transient, memory_});
+    sent.push_back({changed.bounds(), transient, memory_});
   }
 
  private:

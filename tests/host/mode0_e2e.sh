@@ -37,27 +37,28 @@ stop() {
   qv_await_exit 30 || fail "a key did not end the saver"
 }
 
-# Prints how many pixels of the picture are brighter than the background can be (red 67,
-# green 59, blue 73), and how many of those are neither grey-white nor plain: a count of
-# "sprite" pixels and of tinted, blended ones.
+# Prints how many pixels of the picture are brighter than the background can be on this display
+# (qv_background_limits): a count of "sprite" pixels.
 # The header ends at the single whitespace after its fourth field: a first pixel whose bytes
 # look like whitespace (a background with red 10 or 32) belongs to the pixels.
 census() {
   convert "$1" -depth 8 ppm:- | python3 -c '
 import re, sys
+top_r, top_g, top_b = map(int, sys.argv[1:4])
 data = sys.stdin.buffer.read()
 header = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", data)
 pixels = data[header.end():]
 bright = 0
 for i in range(0, len(pixels) - 2, 3):
     r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
-    if r > 67 or g > 59 or b > 73:
+    if r > top_r or g > top_g or b > top_b:
         bright += 1
-print(bright)'
+print(bright)' $limits
 }
 
 store 256
 run "$work/invisible.png"
+limits=$(qv_background_limits) || fail "no screenshot for the background's limits"
 stop
 stored=$(qv_stored_dword GraphicMode)
 [[ $stored == 0 ]] || fail "GraphicMode changed to ${stored:-nothing}: Direct3D did not start"

@@ -120,3 +120,20 @@ qv_stored_dword() {
   [[ -n "$hex" ]] && echo $((16#$hex))
   return 0
 }
+
+# qv_background_limits: the brightest red, green and blue that the saver's background can show
+# on this display, as "R G B". The saver's never exceed 67, 59 and 73, but a 15- or 16-bit screen
+# keeps 5 or 6 bits of each, and a screenshot widens them again: blue 72 reads back as 74.
+qv_background_limits() {
+  xwd -root -silent > "$work/limits.xwd" || return 1
+  python3 - "$work/limits.xwd" <<'PY'
+import struct, sys
+depth = struct.unpack(">4I", open(sys.argv[1], "rb").read(16))[3]  # header size, version, format, depth
+bits = {15: (5, 5, 5), 16: (5, 6, 5)}.get(depth, (8, 8, 8))
+def shown(limit, n):
+    levels = (1 << n) - 1
+    kept = {v * levels // 255 for v in range(limit + 1)} | {round(v * levels / 255) for v in range(limit + 1)}
+    return max(round(q * 255 / levels) for q in kept)
+print(*(shown(limit, n) for limit, n in zip((67, 59, 73), bits)))
+PY
+}

@@ -54,12 +54,17 @@ HRESULT BackBuffer::GetDesc(D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
-HRESULT BackBuffer::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT BackBuffer::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked || !lockable || locked_ || dcOut_) return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, target_->width, target_->height};
   if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
       r.right > target_->width || r.bottom > target_->height)
     return D3DERR_INVALIDCALL;
+  // The caller writes the locked pixels itself, unless it promised only to read them.
+  if (damage_ && !(flags & D3DLOCK_READONLY)) {
+    if (rect) damage_->drew(r);
+    else damage_->forget();
+  }
   locked_ = true;
   locked->Pitch = INT(target_->stride * 4);
   locked->pBits = target_->pixels + r.top * target_->stride + r.left;

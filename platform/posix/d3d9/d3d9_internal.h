@@ -2,6 +2,7 @@
 // buffer surface, and the test controls they read.
 #pragma once
 
+#include "../damage.h"
 #include "../include/qvwin/d3d9.h"
 #include "../include/qvwin/user.h"
 #include "../testing.h"
@@ -255,6 +256,9 @@ class Device final : public DeviceUnimplemented {
   void textureCreated(D3DPOOL pool);
   void textureDestroyed(Texture* texture, D3DPOOL pool);
   D3DSURFACE_DESC backBufferDesc() const;
+  // What the back buffer holds (../damage.h), and its pixels, for the test controls.
+  const Damage* damage() const { return damage_; }
+  const Target& target() const { return target_; }
 
  private:
   Device(Direct3D* d3d, const D3DDEVICE_CREATION_PARAMETERS& creation);
@@ -267,6 +271,8 @@ class Device final : public DeviceUnimplemented {
   HRESULT status();
   RasterState rasterState() const;
   HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::vector<Vertex>& vertices);
+  // Tells the record where the vertices may draw.
+  void drewVertices(const RECT& clip, const std::vector<Vertex>& vertices);
 
   std::atomic<ULONG> refs_{1};
   Direct3D* d3d_;
@@ -277,6 +283,9 @@ class Device final : public DeviceUnimplemented {
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previousBitmap_ = nullptr;
   Target target_;
+  // GDI's record of the DIB section: Clear, the draws and Lock keep it true.
+  Damage* damage_ = nullptr;
+  RectList plan_;
   SIZE screenAtReset_{};
   unsigned epoch_ = 0;
   bool needsReset_ = false;
@@ -349,7 +358,8 @@ class Texture final : public IDirect3DTexture9 {
 // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) and drawn on with GDI.
 class BackBuffer final : public IDirect3DSurface9 {
  public:
-  BackBuffer(Device* device, const Target* target, HDC dc) : device_(device), target_(target), dc_(dc) {}
+  BackBuffer(Device* device, const Target* target, HDC dc, Damage* damage)
+      : device_(device), target_(target), dc_(dc), damage_(damage) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -378,6 +388,7 @@ class BackBuffer final : public IDirect3DSurface9 {
   Device* device_;
   const Target* target_;
   HDC dc_;
+  Damage* damage_;
   bool locked_ = false;
   bool dcOut_ = false;
 };

@@ -3,6 +3,7 @@
 #include "d3d9_internal.h"
 
 #include "../fill.h"
+#include "../gdi/gdi_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +57,9 @@ bool Device::allocate(const D3DPRESENT_PARAMETERS& params) {
   target_.height = int(params.BackBufferHeight);
   target_.stride = target_.width;
   std::memset(bits, 0, std::size_t(target_.width) * std::size_t(target_.height) * 4);
-  backBuffer_ = new (std::nothrow) BackBuffer(this, &target_, memoryDC_);
+  damage_ = gdi::ownDibSectionDamage(bitmap_);
+  if (damage_) damage_->filledSolid(0);
+  backBuffer_ = new (std::nothrow) BackBuffer(this, &target_, memoryDC_, damage_);
   if (!backBuffer_) {
     freeBuffer();
     return false;
@@ -78,6 +81,7 @@ void Device::freeBuffer() {
   if (bitmap_) DeleteObject(bitmap_);
   memoryDC_ = nullptr;
   bitmap_ = nullptr;
+  damage_ = nullptr;
   target_ = Target{};
 }
 
@@ -144,6 +148,7 @@ HRESULT Device::status() {
   bool shown = IsWindow(w) && (params_.Windowed || IsWindowVisible(w));
   if (hooks().lost || !shown) {
     needsReset_ = true;
+    if (damage_) damage_->forget();
     return D3DERR_DEVICELOST;
   }
   if (epoch_ != hooks().resetEpoch) {
@@ -318,11 +323,28 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   RECT area = rasterState().clip;
   const std::uint32_t value = colour & 0x00FFFFFF;
   // GDI's fill, and its rule for streaming a big one past the cache.
-  auto fill = [&](RECT r) {
-    if (!IntersectRect(&r, &r, &area)) return;
+  auto paint = [&](const RECT& r) {
     fillPixels32(target_.pixels + std::ptrdiff_t(r.top) * target_.stride + r.left,
                  std::ptrdiff_t(target_.stride) * 4, r.right - r.left, r.bottom - r.top, value);
   };
+  auto fill = [&](RECT r) {
+    if (!IntersectRect(&r, &r, &area)) return;
+    paint(r);
+    if (damage_) damage_->drew(r);
+  };
+  const RECT whole{0, 0, target_.width, target_.height};
+  RECT covered = area;
+  if (count > 0) {
+    RECT first{rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2};
+    if (count > 1 || !IntersectRect(&covered, &covered, &first)) covered = RECT{};
+  }
+  if (damage_ && EqualRect(&covered, &whole)) {
+    // A frame's background: only where the last frame drew over the same colour.
+    damage_->fillPlan(value, whole, plan_);
+    for (const RECT& r : plan_) paint(r);
+    damage_->filledSolid(value);
+    return D3D_OK;
+  }
   if (count == 0) {
     fill(area);
   } else {

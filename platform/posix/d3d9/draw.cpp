@@ -2,7 +2,10 @@
 // pre-transformed vertices (D3DFVF_XYZRHW) and triangle primitives are drawn; anything else is
 // D3DERR_INVALIDCALL, since the device has no transformation pipeline and no line rasteriser.
 #include "d3d9_internal.h"
+#include "raster_setup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace qvwin::d3d9 {
@@ -88,8 +91,27 @@ std::vector<Vertex>& scratchVertices() {
 
 }  // namespace
 
+// Every path of the rasteriser draws inside the clip and only triangles whose corners snap
+// within kMaxCoordinate, so the box of those corners, widened by a pixel for the pixel centres
+// and the snapping, bounds what it writes.
+void Device::drewVertices(const RECT& clip, const std::vector<Vertex>& vertices) {
+  double left = kMaxCoordinate, top = kMaxCoordinate, right = -kMaxCoordinate, bottom = -kMaxCoordinate;
+  for (const Vertex& v : vertices) {
+    if (!(std::fabs(v.x) < kMaxCoordinate) || !(std::fabs(v.y) < kMaxCoordinate)) continue;
+    left = std::min(left, v.x);
+    top = std::min(top, v.y);
+    right = std::max(right, v.x);
+    bottom = std::max(bottom, v.y);
+  }
+  if (left > right) return;  // no triangle is drawn
+  RECT box{LONG(std::floor(left)) - 1, LONG(std::floor(top)) - 1, LONG(std::ceil(right)) + 1,
+           LONG(std::ceil(bottom)) + 1};
+  if (IntersectRect(&box, &box, &clip)) damage_->drew(box);
+}
+
 HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT count, const std::vector<Vertex>& vertices) {
   RasterState state = rasterState();
+  if (damage_ && damage_->known()) drewVertices(state.clip, vertices);
   TextureView view;
   if (textures_[0]) {
     view = textures_[0]->view();

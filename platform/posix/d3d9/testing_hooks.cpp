@@ -21,4 +21,11 @@ void forceD3DGeneralPath(bool force) { hooks().forceGeneral = force; }
 
 void forceD3DBaselineSimd(bool force) { hooks().baselineSimd = force; }
 
+FrameRecord d3dBackBufferRecord(IDirect3DDevice9* device) {
+  if (!device) return {};
+  const auto* ours = static_cast<const qvwin::d3d9::Device*>(device);
+  const qvwin::d3d9::Target& t = ours->target();
+  return {ours->damage(), t.pixels, t.width, t.height, t.stride};
+}
+
 }  // namespace qvtest

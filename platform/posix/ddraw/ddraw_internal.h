@@ -2,6 +2,7 @@
 // and the test controls. Nothing outside platform/posix/ddraw includes this.
 #pragma once
 
+#include "../damage.h"
 #include "../include/qvwin/ddraw.h"
 #include "../include/qvwin/user.h"
 
@@ -78,7 +79,15 @@ class Surface final : public IDirectDrawSurface {
   bool primary() const { return primary_; }
   // The device is gone: from now on every call but the IUnknown ones gives DDERR_INVALIDOBJECT.
   void orphan() { device_ = nullptr; }
-  void lose() { lost_ = true; }
+  void lose() {
+    lost_ = true;
+    if (damage_) damage_->forget();
+  }
+  // What a 32-bit off-screen surface's pixels hold (../damage.h); null for the others.
+  const Damage* damage() const { return damage_; }
+  const std::uint32_t* pixels() const { return bits_; }
+  int pixelWidth() const { return width_; }
+  int pixelHeight() const { return height_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -130,6 +139,9 @@ class Surface final : public IDirectDrawSurface {
   // Gives that DC back; `written` copies the shadow back into a 16-bit surface's pixels.
   void endDraw(HDC dc, bool written);
   void fill(const RECT& rect, DWORD pixel);
+  void fillPixels(const RECT& rect, DWORD pixel);
+  // A whole copy between two 32-bit off-screen surfaces of one size: only where they differ.
+  void copyWhole(const Surface& from);
   HRESULT copy(const RECT& to, Surface& from, const RECT& source);
 
   Device* device_;
@@ -148,6 +160,10 @@ class Surface final : public IDirectDrawSurface {
   HGDIOBJ oldBitmap_ = nullptr;
   HDC dc_ = nullptr;
   std::uint32_t* bits_ = nullptr;
+  // GDI's record of the DIB section, which every write to bits_ here is told to (32-bit only;
+  // a 16-bit surface's shadow is rewritten whole whenever GDI gets it).
+  Damage* damage_ = nullptr;
+  RectList plan_;
   // A 16-bit surface's own pixels, rows of `pitch16_` bytes.
   std::vector<std::uint8_t> bits16_;
   int pitch16_ = 0;

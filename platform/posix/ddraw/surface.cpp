@@ -4,6 +4,7 @@
 #include "ddraw_internal.h"
 
 #include "../fill.h"
+#include "../gdi/gdi_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,10 @@
 namespace qvwin::ddraw {
 
 namespace {
+
+bool same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 bool inside(const RECT& r, int width, int height) {
   return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width && r.bottom <= height;
@@ -64,6 +69,8 @@ Surface::Surface(Device* device, DWORD caps, int width, int height, const Format
   }
   oldBitmap_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);
+  // From here on this code tells GDI of every write it makes to the bits; nothing is known yet.
+  if (format.bits == 32) damage_ = gdi::ownDibSectionDamage(dib_);
 }
 
 Surface::~Surface() {
@@ -142,10 +149,36 @@ void Surface::fill(const RECT& r, DWORD pixel) {
       std::fill_n(reinterpret_cast<std::uint16_t*>(bits16_.data() + std::size_t(y) * pitch16_) + r.left, w, value);
     return;
   }
-  // No alpha in our 32-bit format: the top byte stays clear, as GDI's pixels have it. GDI's
-  // fill, with its rule for streaming a big one past the cache.
-  fillPixels32(bits_ + std::size_t(r.top) * width_ + r.left, std::ptrdiff_t(width_) * 4, w,
-               r.bottom - r.top, pixel & 0x00FFFFFF);
+  // No alpha in our 32-bit format: the top byte stays clear, as GDI's pixels have it.
+  const DWORD value = pixel & 0x00FFFFFF;
+  const RECT whole{0, 0, width_, height_};
+  if (damage_ && same(r, whole)) {
+    // A frame's background: only where the last one drew over the same colour.
+    damage_->fillPlan(value, whole, plan_);
+    for (const RECT& part : plan_) fillPixels(part, value);
+    damage_->filledSolid(value);
+    return;
+  }
+  fillPixels(r, value);
+  if (damage_) damage_->drew(r);
+}
+
+// GDI's fill, with its rule for streaming a big one past the cache.
+void Surface::fillPixels(const RECT& r, DWORD value) {
+  fillPixels32(bits_ + std::size_t(r.top) * width_ + r.left, std::ptrdiff_t(width_) * 4,
+               r.right - r.left, r.bottom - r.top, value);
+}
+
+void Surface::copyWhole(const Surface& from) {
+  damage_->copyPlan(*from.damage_, RECT{0, 0, width_, height_}, plan_);
+  for (const RECT& part : plan_) {
+    const std::size_t rowBytes = std::size_t(part.right - part.left) * 4;
+    for (LONG y = part.top; y < part.bottom; ++y) {
+      const std::size_t at = std::size_t(y) * width_ + part.left;
+      std::memcpy(bits_ + at, from.bits_ + at, rowBytes);
+    }
+  }
+  damage_->takeStateOf(*from.damage_);
 }
 
 HRESULT Surface::copy(const RECT& to, Surface& from, const RECT& source) {
@@ -153,6 +186,12 @@ HRESULT Surface::copy(const RECT& to, Surface& from, const RECT& source) {
   const int sw = source.right - source.left, sh = source.bottom - source.top;
   const bool memory = !primary_ && !from.primary_ && format_.bits == from.format_.bits;
   if (memory && w == sw && h == sh) {
+    if (damage_ && from.damage_ && &from != this && width_ == from.width_ && height_ == from.height_ &&
+        same(to, RECT{0, 0, width_, height_}) && same(source, to)) {
+      copyWhole(from);
+      return DD_OK;
+    }
+    if (damage_) damage_->drew(to);
     const int bytes = int(format_.bits / 8);
     const int pitch = bytes == 4 ? width_ * 4 : pitch16_;
     const int fromPitch = bytes == 4 ? from.width_ * 4 : from.pitch16_;
@@ -193,6 +232,7 @@ HRESULT Surface::copy(const RECT& to, Surface& from, const RECT& source) {
   }
   if (&from != this) endDraw(toDC, true);
   from.endDraw(fromDC, &from == this);
+  if (damage_) damage_->drew(to);
   return done ? DD_OK : DDERR_GENERIC;
 }
 
@@ -317,12 +357,13 @@ HRESULT Surface::IsLost() { return usable(); }
 
 HRESULT Surface::Restore() {
   if (!device_) return DDERR_INVALIDOBJECT;
-  // Our memory never goes away: the pixels come back as they were.
+  // Our memory never goes away: the pixels come back as they were, though nothing says so.
   lost_ = false;
+  if (damage_) damage_->forget();
   return DD_OK;
 }
 
-HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
   if (HRESULT r = usable(); r != DD_OK) return r;
   // The primary surface is a window's or the screen's pixels, which only GDI reaches.
@@ -335,6 +376,11 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
   }
   GetSurfaceDesc(desc);
   desc->dwFlags |= DDSD_LPSURFACE;
+  // The caller writes the locked pixels itself, unless it promised only to read them.
+  if (damage_ && !(flags & DDLOCK_READONLY)) {
+    if (rect) damage_->drew(r);
+    else damage_->forget();
+  }
   if (format_.bits == 16)
     desc->lpSurface = bits16_.data() + std::size_t(r.top) * pitch16_ + std::size_t(r.left) * 2;
   else

@@ -93,4 +93,13 @@ void resetDirectDrawControls() {
   controls().stillDrawing = 0;
 }
 
+FrameRecord directDrawSurfaceRecord(IDirectDrawSurface* surface) {
+  std::lock_guard<std::mutex> guard(controls().lock);
+  for (Surface* s : controls().surfaces) {
+    if (static_cast<IDirectDrawSurface*>(s) != surface || !s->damage()) continue;
+    return {s->damage(), s->pixels(), s->pixelWidth(), s->pixelHeight(), s->pixelWidth()};
+  }
+  return {};
+}
+
 }  // namespace qvtest

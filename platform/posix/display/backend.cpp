@@ -2,8 +2,6 @@
 // Also the one path by which every frame is presented, where the -fps overlay is added.
 #include "display.h"
 
-#include <algorithm>
-
 namespace qvwin::display {
 
 Backend& backend() {
@@ -14,7 +12,7 @@ Backend& backend() {
   return *chosen;
 }
 
-void Backend::present(Surface* surface, const RECT& changed) {
+void Backend::present(Surface* surface, const RectList& changed) {
   FrameRateOverlay* overlay = surface ? surface->overlay.get() : nullptr;
   if (!overlay) {
     presentChanged(surface, changed, RECT{});
@@ -28,10 +26,8 @@ void Backend::present(Surface* surface, const RECT& changed) {
     return;
   }
   // The text changes while the picture under it may not: its area goes out with every frame.
-  RECT both = drawn;
-  if (changed.right > changed.left && changed.bottom > changed.top)
-    both = {std::min(changed.left, drawn.left), std::min(changed.top, drawn.top),
-            std::max(changed.right, drawn.right), std::max(changed.bottom, drawn.bottom)};
+  RectList both = changed;
+  both.add(drawn);
   presentChanged(surface, both, drawn);
   overlay->restore(f);
 }

@@ -2,6 +2,7 @@
 // input that comes back. USER is the only caller; a back-end never calls USER.
 #pragma once
 
+#include "../damage.h"
 #include "../include/qvwin/base.h"
 #include "overlay.h"
 
@@ -85,9 +86,14 @@ class Backend {
   // own can have them; setKeyboardFocus takes them again. Nothing to do where nothing grabs.
   virtual void releaseInput() {}
   virtual Frame frame(Surface* surface) = 0;
-  // The part of the frame that changed; it reaches the display now, with the surface's
+  // The parts of the frame that changed; they reach the display now, with the surface's
   // overlay on top when it has one (the frame memory itself is left as the caller drew it).
-  void present(Surface* surface, const RECT& changed);
+  void present(Surface* surface, const RectList& changed);
+  void present(Surface* surface, const RECT& changed) {
+    RectList one;
+    one.add(changed);
+    present(surface, one);
+  }
 
   virtual void setCursorVisible(bool visible) = 0;
   virtual bool cursorVisible() = 0;
@@ -114,10 +120,12 @@ class Backend {
   virtual void flush() = 0;
 
  protected:
-  // What present sends. The pixels of `transient` (inside `changed`, or empty) are taken as
-  // they are now, before the call returns: the caller puts back what was under them at once,
-  // and no frame waits for the display to read its memory.
-  virtual void presentChanged(Surface* surface, const RECT& changed, const RECT& transient) = 0;
+  // What present sends: each rectangle of `changed` (they may overlap). The pixels of
+  // `transient` (inside one of them, or empty) are taken as they are now, before the call
+  // returns: the caller puts back what was under them at once, and no frame waits for the
+  // display to read its memory.
+  virtual void presentChanged(Surface* surface, const RectList& changed,
+                              const RECT& transient) = 0;
 };
 
 // X11 when a display opens, otherwise headless; chosen at the first call.

@@ -26,17 +26,26 @@ struct MemorySurface : Surface {
   RECT bounds{};
   bool visible = false;
   int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> pixels;  // the frame memory
+  std::vector<std::uint32_t> shown;   // what presents delivered: the display's own copy
 
+  // A move keeps the memory where it is: open DCs keep drawing into it.
   void resize(int w, int h) {
+    if (w == width && h == height) return;
+    keep(pixels, w, h);
+    keep(shown, w, h);
+    width = w;
+    height = h;
+  }
+
+ private:
+  void keep(std::vector<std::uint32_t>& block, int w, int h) const {
     std::vector<std::uint32_t> next(std::size_t(w) * std::size_t(h), 0);
     int keepW = std::min(w, width), keepH = std::min(h, height);
     for (int y = 0; y < keepH; ++y)
-      std::copy_n(pixels.begin() + std::ptrdiff_t(y) * width, keepW,
+      std::copy_n(block.begin() + std::ptrdiff_t(y) * width, keepW,
                   next.begin() + std::ptrdiff_t(y) * w);
-    pixels.swap(next);
-    width = w;
-    height = h;
+    block.swap(next);
   }
 };
 
@@ -113,8 +122,37 @@ class Headless final : public Backend {
     return {s->pixels.data(), s->width, s->height, s->width * 4};
   }
 
-  // The memory is the display.
-  void presentChanged(Surface*, const RECT&, const RECT&) override {}
+  // The copy a real display makes of what is presented, rectangle by rectangle.
+  void presentChanged(Surface* surface, const RectList& changed, const RECT&) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* s = static_cast<MemorySurface*>(surface);
+    for (const RECT& each : changed) {
+      const int x0 = std::max<int>(each.left, 0), y0 = std::max<int>(each.top, 0);
+      const int x1 = std::min<int>(each.right, s->width), y1 = std::min<int>(each.bottom, s->height);
+      if (x1 <= x0 || y1 <= y0) continue;
+      for (int y = y0; y < y1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(s->width);
+        std::copy_n(s->pixels.begin() + std::ptrdiff_t(row + x0), x1 - x0,
+                    s->shown.begin() + std::ptrdiff_t(row + x0));
+      }
+      presentedPixels_ += std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
+    }
+  }
+
+  bool readPresented(HWND window, qvtest::WindowPixels& out) {
+    std::lock_guard<std::mutex> guard(lock_);
+    MemorySurface* s = surfaceOf(window);
+    if (!s) return false;
+    out.width = s->width;
+    out.height = s->height;
+    out.pixels.assign(s->shown.begin(), s->shown.end());
+    return true;
+  }
+
+  std::uint64_t presentedPixels() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return presentedPixels_;
+  }
 
   void setCursorVisible(bool visible) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -329,6 +367,7 @@ class Headless final : public Backend {
   std::uintptr_t nextForeign_ = 0x00A00010;
   std::uintptr_t desktop_ = 0;
   MemorySurface* focus_ = nullptr;
+  std::uint64_t presentedPixels_ = 0;
   POINT cursor_{0, 0};
   bool cursorVisible_ = true;
 };
@@ -404,6 +443,16 @@ bool qvtest::resizeForeignWindow(HWND window, int width, int height) {
 bool qvtest::destroyForeignWindow(HWND window) {
   auto* h = qvwin::display::headless();
   return h && h->destroyForeign(window);
+}
+
+bool qvtest::readPresentedPixels(HWND window, WindowPixels& out) {
+  auto* h = qvwin::display::headless();
+  return h && h->readPresented(window, out);
+}
+
+std::uint64_t qvtest::presentedPixelCount() {
+  auto* h = qvwin::display::headless();
+  return h ? h->presentedPixels() : 0;
 }
 
 bool qvtest::isCursorVisible() { return qvwin::display::backend().cursorVisible(); }

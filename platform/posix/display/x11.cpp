@@ -215,13 +215,16 @@ class X11 final : public Backend {
     return {s->pixels, s->width, s->height, s->stride};
   }
 
-  void presentChanged(Surface* surface, const RECT& changed, const RECT& transient) override {
+  void presentChanged(Surface* surface, const RectList& changed, const RECT& transient) override {
     std::lock_guard<std::mutex> guard(lock_);
     auto* s = static_cast<XSurface*>(surface);
-    RECT r = clipped(s, changed);
-    // Converted even while the window is not shown: its MapNotify puts the image as it is.
-    frames_.update(s, r);
-    putLocked(s, r, false);
+    // One request per rectangle: a frame of a few sprites sends only them.
+    for (const RECT& each : changed) {
+      RECT r = clipped(s, each);
+      // Converted even while the window is not shown: its MapNotify puts the image as it is.
+      frames_.update(s, r);
+      putLocked(s, r, false);
+    }
     // The server reads a shared-memory put later, maybe after the caller has put back what
     // lay under the transient part: that part goes again inside a request of its own, which
     // the server carries out after the first. Waiting for the server instead would cost a

@@ -120,7 +120,7 @@ std::unique_ptr<Bitmap> makeDibSection(int width, int height, Format format, boo
 Damage* ownDibSectionDamage(HBITMAP section) {
   Guard guard(gdiMutex());
   auto* b = lookupAs<Bitmap>(section, Kind::bitmap);
-  if (!b || !b->dibSection) return nullptr;
+  if (!b || !b->dibSection || b->surface.format != Format::rgb32) return nullptr;
   b->damageOwned = true;
   return &b->damage;
 }

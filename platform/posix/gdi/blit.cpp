@@ -50,6 +50,37 @@ bool prepareSource(DeviceContext* dc, BlitJob& job, const DeviceRect& r) {
   return true;
 }
 
+// A SRCCOPY of a whole tracked bitmap onto the whole of a tracked surface of the same size (a
+// frame to its window): only the rectangles in which the two differ are copied, and the owner
+// hears of each. False, with nothing done, for any other blit.
+bool copyWhole(DeviceContext* dst, DeviceContext* src, const BlitJob& job) {
+  if (job.rop != 0xCC || !job.src || src->type != DeviceContext::Type::memory) return false;
+  Damage* to = dst->trackedDamage();
+  Damage* from = src->trackedDamage();
+  if (!to || !from || to == from) return false;
+  const Surface& d = *job.dst;
+  const Surface& s = *job.src;
+  if (d.format != Format::rgb32 || s.format != Format::rgb32 || d.width != s.width ||
+      d.height != s.height || sameMemory(d, s))
+    return false;
+  const RECT whole{0, 0, d.width, d.height};
+  const bool covers = job.dx == 0 && job.dy == 0 && job.dw == d.width && job.dh == d.height &&
+                      job.sx == 0 && job.sy == 0 && job.sw == d.width && job.sh == d.height &&
+                      job.clip.left == 0 && job.clip.top == 0 && job.clip.right == d.width &&
+                      job.clip.bottom == d.height;
+  if (!covers) return false;
+  RectList plan;
+  to->copyPlan(*from, whole, plan);
+  for (const RECT& r : plan) {
+    BlitJob part = job;
+    part.clip = r;
+    runBlit(part);
+  }
+  to->takeStateOf(*from);
+  for (const RECT& r : plan) dst->tellOwner(r);
+  return true;
+}
+
 BOOL fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -68,6 +99,7 @@ BOOL stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
     if (!src) return fail(ERROR_INVALID_HANDLE);
     if (!prepareSource(src, job, toDeviceRect(src->state, xSrc, ySrc, wSrc, hSrc)))
       return fail(ERROR_INVALID_HANDLE);
+    if (copyWhole(dst, src, job)) return TRUE;
   }
   // A null brush paints nothing: operations that need the pattern leave the pixels alone.
   if (ropUsesPattern(job.rop) && brushIsNull(dst->state.brush)) return TRUE;

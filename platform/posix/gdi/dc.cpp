@@ -39,9 +39,29 @@ RECT DeviceContext::clipBox() {
   return r;
 }
 
+Damage* DeviceContext::trackedDamage() {
+  switch (type) {
+    case Type::memory: {
+      Bitmap* b = state.bitmap;
+      if (!b || b->stock || b->surface.format != Format::rgb32) return nullptr;
+      return !b->dibSection || b->damageOwned ? &b->damage : nullptr;
+    }
+    case Type::screen:
+      return nullptr;
+    case Type::external:
+      return damage;
+  }
+  return nullptr;
+}
+
 void DeviceContext::notify(const RECT& r) {
-  if (!changed || r.left >= r.right || r.top >= r.bottom) return;
-  changed(r);
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  if (Damage* d = trackedDamage()) d->drew(r);
+  if (changed) changed(r);
+}
+
+void DeviceContext::tellOwner(const RECT& r) {
+  if (changed && r.left < r.right && r.top < r.bottom) changed(r);
 }
 
 namespace {

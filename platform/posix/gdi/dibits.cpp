@@ -239,7 +239,9 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
   job.sh = copied;
   job.dibSource = true;
   runBlit(job);
-  if (b->selectedIn) b->selectedIn->notify(job.clip);
+  // The caller's pixels are nothing the record can describe.
+  b->damage.forget();
+  if (b->selectedIn) b->selectedIn->tellOwner(job.clip);
   return copied;
 }
 

@@ -24,8 +24,13 @@ struct PixelSurface {
 using ChangeListener = std::function<void(const RECT& changed)>;
 
 // A DC (OBJ_DC, counted like every DC) that draws into the surface; delete it with DeleteDC.
-// Null for an invalid surface or when memory runs out.
-HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed);
+// Null for an invalid surface or when memory runs out. With a damage record (../damage.h),
+// which must outlive the DC and be forgotten whenever the pixels change past GDI, GDI keeps it
+// true for its drawing, and a SRCCOPY of a whole tracked bitmap of the same size onto the
+// whole surface copies (and reports to the listener) only the rectangles in which the two
+// differ.
+HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed,
+                    Damage* damage = nullptr);
 // The same DC draws into other pixels from now on (after a resize). False when hdc is not a
 // surface DC or the surface is invalid.
 bool setSurface(HDC hdc, const PixelSurface& surface);
@@ -38,8 +43,12 @@ bool setSystemClip(HDC hdc, const RECT* rect);
 // buffer) and describe every such write on the record. From this call on, GDI trusts the
 // record and keeps it true for its own drawing into the section; before it, a copy from a DIB
 // section takes it whole, as anyone may have written its bits. Null for a handle that is not a
-// DIB section.
+// 32-bit DIB section.
 Damage* ownDibSectionDamage(HBITMAP section);
+
+// Under GDI's lock: the record of a surface DC's pixels no longer holds (they moved or were
+// written past GDI).
+void forgetDamage(Damage& damage);
 
 // The screen in pixels: the default screen of $DISPLAY when it opens, else 1920 x 1080, unless
 // qvtest::setScreenSize says otherwise. GetSystemMetrics must report the same.

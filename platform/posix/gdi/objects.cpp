@@ -109,6 +109,7 @@ void destroy(Object* object) {
     dc->state = DcState{};
     dc->saved.clear();
     dc->changed = nullptr;
+    dc->damage = nullptr;
     dc->external = Surface{};
     dc->hasSystemClip = false;
     dc->deletePending = false;

@@ -123,6 +123,7 @@ struct DeviceContext : Object {
   enum class Type { memory, screen, external } type = Type::memory;
   Surface external;  // screen and external DCs draw here
   std::function<void(const RECT&)> changed;
+  Damage* damage = nullptr;  // external DCs: what the owner's pixels hold (a window's frame)
   bool hasSystemClip = false;
   RECT systemClip{};  // device coordinates
   DcState state;
@@ -136,8 +137,14 @@ struct DeviceContext : Object {
   Surface* targetUnsettled();
   // The device rectangle that drawing may touch: the target's bounds and the system clip.
   RECT clipBox();
-  // Tells the owner of an external surface what changed (clipped, may be empty).
+  // The record of what the target holds, where GDI keeps one: a memory DC's 32-bit bitmap
+  // (a DIB section only once its owner took the record), an external surface given one.
+  Damage* trackedDamage();
+  // Every drawing call ends here with what it may have changed (clipped, may be empty): the
+  // target's record notes it and the owner of an external surface hears of it.
   void notify(const RECT& changed);
+  // The owner only: for a change the record already describes.
+  void tellOwner(const RECT& changed);
 };
 
 // ---- The handle table ----------------------------------------------------------------------

@@ -118,7 +118,7 @@ int releaseScreenDC(HDC hdc) {
   return DeleteDC(hdc) ? 1 : 0;
 }
 
-HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed) {
+HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed, Damage* damage) {
   if (!validSurface(surface)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -128,7 +128,13 @@ HDC createSurfaceDC(const PixelSurface& surface, ChangeListener changed) {
   if (!dc) return nullptr;
   dc->external = surfaceOf(surface);
   dc->changed = std::move(changed);
+  dc->damage = damage;
   return static_cast<HDC>(dc->handle);
+}
+
+void forgetDamage(Damage& damage) {
+  Guard guard(gdiMutex());
+  damage.forget();
 }
 
 bool setSurface(HDC hdc, const PixelSurface& surface) {
@@ -136,6 +142,7 @@ bool setSurface(HDC hdc, const PixelSurface& surface) {
   DeviceContext* dc = lookupDC(hdc);
   if (!dc || dc->type != DeviceContext::Type::external || !validSurface(surface)) return false;
   dc->external = surfaceOf(surface);
+  if (dc->damage) dc->damage->forget();
   return true;
 }
 

@@ -2,6 +2,8 @@
 // anti-aliasing into a coverage mask, with GDI's alignment, opaque background and clipping.
 #include "raster.h"
 
+#include "../fill.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -141,6 +143,27 @@ RECT intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+// An opaque rectangle over the whole of a tracked bitmap (a frame's background): only what
+// differs from the fill is written. False when the rectangle or the target is any other.
+bool fillWholeBitmap(DeviceContext* dc, const Surface& target, const RECT& logical) {
+  if (dc->type != DeviceContext::Type::memory || target.format != Format::rgb32) return false;
+  Damage* damage = dc->trackedDamage();
+  if (!damage) return false;
+  const RECT r = intersect(dc->clipBox(), normalised(dc->state, logical));
+  const RECT whole{0, 0, target.width, target.height};
+  if (r.left != whole.left || r.top != whole.top || r.right != whole.right ||
+      r.bottom != whole.bottom)
+    return false;
+  const std::uint32_t colour = valueForColour(target, dc->state.bkColour);
+  RectList plan;
+  damage->fillPlan(colour, whole, plan);
+  for (const RECT& p : plan)
+    fillPixels32(reinterpret_cast<std::uint32_t*>(target.row(p.top)) + p.left, target.pitch,
+                 p.right - p.left, p.bottom - p.top, colour);
+  damage->filledSolid(colour);
+  return true;
+}
+
 }  // namespace
 
 }  // namespace qvwin::gdi
@@ -174,6 +197,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
                    std::max(changed.right, r.right), std::max(changed.bottom, r.bottom)};
   };
 
+  if (lprect && (options & ETO_OPAQUE) && c == 0 && fillWholeBitmap(dc, *target, *lprect))
+    return TRUE;
   if (lprect && (options & ETO_OPAQUE)) {
     // The rectangle takes the background colour whatever the background mode. Clipped first:
     // its sides may lie at the ends of the coordinate range.

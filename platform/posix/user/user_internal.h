@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../include/qvwin/user.h"
+#include "../damage.h"
 #include "../display/display.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ struct Window {
   RECT rect{};  // in the parent's client coordinates, or on the screen for a top-level window
   std::vector<HWND> children;
   display::Surface* surface = nullptr;
+  // What the frame memory holds, kept by GDI through the window's DCs (under GDI's lock).
+  Damage frameDamage;
   bool hasUpdate = false;
   RECT update{};
   bool erasePending = false;

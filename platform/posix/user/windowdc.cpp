@@ -15,8 +15,7 @@ struct WindowDC {
   HWND window = nullptr;
   HDC hdc = nullptr;
   std::mutex lock;  // the change listener runs under GDI's lock, never under USER's
-  bool changed = false;
-  RECT dirty{};
+  RectList dirty;
   std::uint32_t spare = 0;  // the pixel a zero-sized window draws into, clipped away
 };
 
@@ -47,8 +46,7 @@ std::shared_ptr<WindowDC> takeRecordLocked() {
   std::shared_ptr<WindowDC> record = std::move(spares.back());
   spares.pop_back();
   record->hdc = nullptr;
-  record->changed = false;
-  record->dirty = RECT{};
+  record->dirty.clear();
   return record;
 }
 
@@ -71,15 +69,14 @@ HDC openWindowDC(HWND hwnd, const RECT* clip) {
   display::Frame f = display::backend().frame(w->surface);
   bool empty = !f.pixels || f.width <= 0 || f.height <= 0;
   WindowDC* raw = record.get();
-  HDC hdc = gdi::createSurfaceDC(pixelsOf(f, *record), [raw](const RECT& r) {
-    std::lock_guard<std::mutex> g(raw->lock);
-    if (raw->changed) {
-      UnionRect(&raw->dirty, &raw->dirty, &r);
-    } else {
-      raw->dirty = r;
-      raw->changed = true;
-    }
-  });
+  // A zero-sized window draws into the spare pixel, which no record describes.
+  HDC hdc = gdi::createSurfaceDC(
+      pixelsOf(f, *record),
+      [raw](const RECT& r) {
+        std::lock_guard<std::mutex> g(raw->lock);
+        raw->dirty.add(r);
+      },
+      empty ? nullptr : &w->frameDamage);
   if (!hdc) return nullptr;
   if (empty)
     gdi::setSystemClip(hdc, &kNothing);
@@ -103,21 +100,21 @@ bool closeWindowDC(HWND hwnd, HDC hdc) {
     dcs.erase(it);
   }
   DeleteDC(hdc);
-  RECT dirty;
-  bool changed;
+  RectList dirty;
   {
     std::lock_guard<std::mutex> g(record->lock);
-    changed = record->changed;
     dirty = record->dirty;
   }
   std::lock_guard<std::mutex> guard(state().lock);
-  if (Window* w = find(hwnd); changed && w && w->surface) display::backend().present(w->surface, dirty);
+  if (Window* w = find(hwnd); !dirty.empty() && w && w->surface)
+    display::backend().present(w->surface, dirty);
   giveBackRecordLocked(std::move(record));
   return true;
 }
 
 // Lock held: after a resize the frame memory moved; the open DCs follow it.
 void retargetWindowDCsLocked(Window* w) {
+  gdi::forgetDamage(w->frameDamage);
   display::Frame f = display::backend().frame(w->surface);
   bool empty = !f.pixels || f.width <= 0 || f.height <= 0;
   for (auto& d : openDCs()) {

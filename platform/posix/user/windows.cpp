@@ -2,6 +2,8 @@
 // moving and sizing.
 #include "user_internal.h"
 
+#include "../gdi/gdi_internal.h"
+
 #include "../include/qvwin/kernel.h"
 
 #include <algorithm>
@@ -215,6 +217,8 @@ BOOL showWindowInternal(HWND hwnd, int cmd) {
       w->style &= ~DWORD(WS_VISIBLE);
     }
     if (w->surface) display::backend().setVisible(w->surface, show);
+    // A back-end may put its frame memory right on showing: start again from nothing known.
+    gdi::forgetDamage(w->frameDamage);
   }
   if (show && activate && topLevel) activateShownWindow(hwnd);
   if (!show && wasVisible) deactivateDestroyedWindow(hwnd);
@@ -254,6 +258,7 @@ BOOL setWindowPosInternal(HWND hwnd, HWND insertAfter, int x, int y, int cx, int
     w->rect = after;
     if ((moved || sized) && w->surface) {
       display::backend().setBounds(w->surface, after);
+      gdi::forgetDamage(w->frameDamage);
       if (sized) retargetWindowDCsLocked(w);
     }
     if (sized && !(flags & SWP_NOREDRAW)) invalidateResizeLocked(w, before, after);
