@@ -133,15 +133,7 @@ class SteadyFrames : public testing::TestWithParam<Case> {
     RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
   }
 
-  void frame() {
-    running()->onTimer(PScreenSaver::timerIdentifier);
-    UpdateWindow(window);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  void frame() { saver_rig::frame(window); }
 
   TempFolder folder;
   HWND window = nullptr;

@@ -4,6 +4,7 @@
 
 #include "winapi.h"
 
+#include "host/PScreenSaver.h"
 #include "host/bmp_fixture.h"
 #include "host/qvScreenSaver.h"
 #include "settings/regSettings.h"
@@ -33,6 +34,18 @@ inline LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
       return 1;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// One frame as the running program draws it: the tick, the paint it asks for, then the
+// messages that wait.
+inline void frame(HWND window) {
+  running()->onTimer(PScreenSaver::timerIdentifier);
+  UpdateWindow(window);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
 }
 
 // `count` square pictures of `size` pixels in the folder, named by a definitions file there,

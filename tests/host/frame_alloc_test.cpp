@@ -12,37 +12,17 @@
 #include <string>
 
 #include "alloc_counter.h"
-#include "bmp_fixture.h"
-#include "host/PScreenSaver.h"
+#include "display/saver_rig.h"
 #include "platform/posix/testing.h"
-#include "settings/regSettings.h"
-#include "settings/settings_testing.h"
 #include "sprites/screen.h"
-#include "support/temp_folder.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kSprites = 20;  // the gui test's Xvfb is 640x480 too
+constexpr int kWidth = 640, kHeight = 480;  // the gui test's Xvfb is 640x480 too
+constexpr int kSprites = 20, kSpriteSize = 64;
 constexpr int kWarmUpFrames = 20, kCountedFrames = 200;
 
-qvScreenSaver* paintedSaver = nullptr;
-
-// As the saver's own window procedure paints (callbacks.cpp).
-LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      if (paintedSaver) paintedSaver->paint(dc);
-      EndPaint(window, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
-  }
-}
+using saver_rig::running;
 
 struct ModeCase {
   DWORD mode;
@@ -53,13 +33,11 @@ void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 class SteadyFrames : public testing::TestWithParam<ModeCase> {
  protected:
   void SetUp() override {
-    RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
-    resetSettingsCachesForTesting();
     qvtest::setScreenSize(kWidth, kHeight);
     screenWidth = kWidth;
     screenHeight = kHeight;
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saverWindowProc;
+    windowClass.lpfnWndProc = saver_rig::windowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = TEXT("qvFrameAllocTest");
     RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
@@ -68,51 +46,24 @@ class SteadyFrames : public testing::TestWithParam<ModeCase> {
     ASSERT_NE(nullptr, window);
   }
   void TearDown() override {
-    paintedSaver = nullptr;
-    delete saver;
+    delete running();
+    running() = nullptr;
     DestroyWindow(window);
     RegDeleteKeyW(HKEY_CURRENT_USER, settingsKeyPath);
     qvtest::setScreenSize(0, 0);
   }
 
-  // Sprites of several sizes, so that the modes that scale them scale up and down.
-  void writePictures() {
-    std::string definitions;
-    for (int i = 0; i < kSprites; ++i) {
-      const int size = 24 + 12 * (i % 6);
-      const std::string name = "sprite" + std::to_string(i) + ".bmp";
-      folder.write(WString(name.begin(), name.end()),
-                   bmpFile(size, size, [i](int x, int y) {
-                     return (x == 0 && y == 0) ? 0xFF00FFu : std::uint32_t(0x101010 * (i % 8) + x * 0x10000 + y);
-                   }));
-      definitions += std::to_string(41 + i) + "," + name + "\r\n";
-    }
-    folder.write(TEXT("defs.txt"), definitions);
-    writeRegKeyStr(TEXT("Path"), folder.path().c_str());
-    writeRegKeyStr(TEXT("File"), TEXT("defs.txt"));
-  }
-
-  void frame() {
-    saver->onTimer(PScreenSaver::timerIdentifier);
-    UpdateWindow(window);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  void frame() { saver_rig::frame(window); }
 
   TempFolder folder;
   HWND window = nullptr;
-  qvScreenSaver* saver = nullptr;
 };
 
 TEST_P(SteadyFrames, AllocateNothing) {
   const ModeCase& c = GetParam();
-  writePictures();
-  writeRegKeyDWORD(TEXT("GraphicMode"), c.mode);
-  saver = new qvScreenSaver(window, 1);
-  paintedSaver = saver;
+  saver_rig::writeSettings(folder, kSprites, kSpriteSize, c.mode, true);
+  running() = new qvScreenSaver(window, 1);
+  qvScreenSaver* saver = running();
   ASSERT_TRUE(saver->start());
   ASSERT_EQ(std::uint32_t(kSprites), saver->shapes.count);
   switch (c.mode) {
