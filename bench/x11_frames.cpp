@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
                  both = total(c.samples), switches = figure(c.samples, &Sample::switchesPerS),
                  replies = figure(c.samples, &Sample::repliesPerFrame),
                  rate = figure(c.samples, &Sample::framesPerS);
-    table += "| " + std::string(c.title) + " | " + shown(rate, "%.1f") + " | " + shown(saver, "%.3f") + " | " + shown(server, "%.3f") + " | " +
-             shown(both, "%.3f") + " | " + ratio(both.median, floorTotal.median) + " | " +
+    table += "| " + std::string(c.title) + " | " + shown(rate, "%.1f") + " | " + shown(saver, "%.3f") + " | " +
+             shown(server, "%.3f") + " | " + shown(both, "%.3f") + " | " + ratio(both.median, floorTotal.median) + " | " +
              (c.composer ? ratio(both.median, gdiTotal.median) : std::string()) + " | " +
              shown(switches, "%.0f") + " | " + shown(replies, "%.2f") + " |\n";
   }

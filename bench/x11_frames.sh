@@ -7,7 +7,8 @@
 # markers is rewritten with the tables.
 # Environment: QV_X11_FRAMES (frames a repetition, default 128), QV_X11_REPETITIONS (default 5),
 # QV_X11_PROGRAM_SECONDS (the program's measured span, default 10), QV_X11_PROGRAM_REPETITIONS
-# (default 3), QV_BENCH_TREE (default build/bench, configured as make bench does), QV_X11_DOC
+# (default 3), QV_X11_RUNS (the benchmark's runs as SIZE:SPRITE, default "1920x1080:128
+# 3840x2160:128 3840x2160:512"), QV_BENCH_TREE (default build/bench, configured as make bench does), QV_X11_DOC
 # (default docs/performance.md; "-" prints the section only).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -105,6 +106,12 @@ program_table=$(printf '%s\n' "${runs[@]}" | awk -v seconds="$program_seconds" -
     if (n == 0) return "n/a"
     return sprintf(k, n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) " (" sprintf(k, v[1]) "-" sprintf(k, v[n]) ")"
   }
+  function lowest(list, v, n, i, low) {
+    n = split(list, v, " ")
+    low = v[1] + 0
+    for (i = 2; i <= n; i++) if (v[i] + 0 < low) low = v[i] + 0
+    return low
+  }
   { m = $1; f = $2; ns = $3
     if (f > 0) {
       fps[m] = fps[m] " " f / (ns / 1e9); saver[m] = saver[m] " " $4 / f / 1e6; server[m] = server[m] " " $5 / f / 1e6
@@ -113,11 +120,12 @@ program_table=$(printf '%s\n' "${runs[@]}" | awk -v seconds="$program_seconds" -
     by[m] = $6 }
   END {
     printf("### The program itself at 3840x2160, 20 sprites of %dx%d, %d runs of %d s per mode\n\n", sprite, sprite, reps, seconds)
-    print "| mode | drawn by | runs measured | frames a second (target 64) | saver CPU ms per frame | X server CPU ms per frame | both |"
-    print "|---|---|---:|---:|---:|---:|---:|"
+    print "| mode | drawn by | runs measured | frames a second | 64 held | saver CPU ms per frame | X server CPU ms per frame | both |"
+    print "|---|---|---:|---:|---|---:|---:|---:|"
     name[2] = "mode 2 (GDI)"; name[1] = "mode 1 (DirectDraw)"; name[0] = "mode 0 (Direct3D)"
     for (m = 2; m >= 0; m--)
-      printf("| %s | %s | %d/%d | %s | %s | %s | %s |\n", name[m], by[m], ok[m], reps, med(fps[m], "%.1f"),
+      printf("| %s | %s | %d/%d | %s | %s | %s | %s | %s |\n", name[m], by[m], ok[m], reps, med(fps[m], "%.1f"),
+             ok[m] == 0 ? "not measured" : lowest(fps[m]) >= 63.5 ? "met in every run" : "MISSED",
              med(saver[m], "%.3f"), med(server[m], "%.3f"), med(both[m], "%.3f"))
   }')
 echo "$program_table"
