@@ -107,6 +107,14 @@ void streamRows(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::u
 
 }  // namespace
 
+std::int64_t streamingBytes() {
+#if QV_FILL_SSE2
+  return streamingFillBytes();
+#else
+  return kStreamingBytes;
+#endif
+}
+
 void fillPixels32(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::uint32_t value) {
   if (w <= 0 || h <= 0) return;
 #if QV_FILL_SSE2

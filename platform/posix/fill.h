@@ -11,6 +11,10 @@ namespace qvwin {
 // size too, and from half the last-level cache where that is larger.
 constexpr std::int64_t kStreamingBytes = std::int64_t(4) << 20;
 
+// The size from which a fill or a copy of a whole frame is written past the cache: the larger
+// of kStreamingBytes and half the last-level cache (a test control may lower it).
+std::int64_t streamingBytes();
+
 // Fills w x h pixels from `first`, rows `pitch` bytes apart (negative for bottom-up memory).
 void fillPixels32(std::uint32_t* first, std::ptrdiff_t pitch, int w, int h, std::uint32_t value);
 

@@ -93,8 +93,9 @@ void setScreenSize(int width, int height);
 void forceGeneralBlitPath(bool force);
 
 // A solid fill of 32-bit pixels (GDI's, DirectDraw's colour fill, Direct3D's Clear) of at least
-// this many bytes that finds its buffer cold streams past the cache; 0 goes back to the
-// machine's own size, half its last-level cache and at least 4 MB.
+// this many bytes that finds its buffer cold streams past the cache, and so does a GDI copy of
+// 32-bit pixels of that size; 0 goes back to the machine's own size, half its last-level cache
+// and at least 4 MB.
 void setFillStreamingBytes(std::int64_t bytes);
 
 // The display's colour depth, as GetDeviceCaps(BITSPIXEL) reports it and DirectDraw's formats

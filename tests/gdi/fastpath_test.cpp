@@ -4,6 +4,7 @@
 
 #include "gdi_support.h"
 #include "posix/testing.h"
+#include "support/streaming_fills.h"
 
 #include <gtest/gtest.h>
 
@@ -193,10 +194,11 @@ TEST(GdiFastPaths, GiveTheGeneralPathsPixels) {
 }
 
 TEST(GdiFastPaths, CoverTheFrameOfTheSaver) {
-  // Full-size work that the fast paths exist for, big enough for the stores that bypass the
-  // cache: a 1920x1080 background fill (and one that starts off a 16-byte boundary), sprites
-  // with a key; then a 1920x1080 copy and the sprites again.
+  // Full-size work that the fast paths exist for, with the stores that bypass the cache taken
+  // from 4 MB on any machine: a 1920x1080 background fill (and one that starts off a 16-byte
+  // boundary), sprites with a key; then a 1920x1080 copy and the sprites again.
   const int w = 1920, h = 1080;
+  const StreamingFillsFrom streaming(std::int64_t(4) << 20);
   Random r(7);
   std::vector<std::uint32_t> frame(std::size_t(w) * h), sprite(128 * 128);
   for (auto& p : frame) p = r.pixel() & 0xFFFFFF;

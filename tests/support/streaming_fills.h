@@ -1,6 +1,6 @@
-// For the life of the object, our layer streams cold solid fills past the cache from `bytes`
-// up, instead of from half the machine's last-level cache, so that a test's big fills take the
-// streaming path on any machine. Nothing on Windows.
+// For the life of the object, our layer streams cold solid fills and big copies past the cache
+// from `bytes` up, instead of from half the machine's last-level cache, so that a test's big
+// fills and copies take the streaming path on any machine. Nothing on Windows.
 #pragma once
 
 #include <cstdint>

@@ -34,9 +34,10 @@ struct Span {
 };
 
 #if QV_BLIT_SSE2
-// A copy bigger than a core's cache (kStreamingBytes: a whole frame to the window) is written
-// past the cache: its destination is read next by the display, not by us, and stores that skip
-// the cache need not read each line first.
+// A copy as big as a fill that streams (streamingBytes: a whole 3840x2160 frame to the window)
+// is written past the cache: its destination is read next by the display, not by us, and
+// stores that skip the cache need not read each line first. A smaller frame stays in a large
+// cache, where the display's read finds it.
 void streamRow(std::uint32_t* out, const std::uint32_t* in, int w) {
   while (w > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
     *out++ = *in++;
@@ -62,7 +63,7 @@ void srccopy_8888_8888(const BlitJob& job, const Span& r) {
   int height = r.h;
   int row = 0;
 #if QV_BLIT_SSE2
-  if (std::int64_t(r.w) * r.h * 4 >= kStreamingBytes) {
+  if (std::int64_t(r.w) * r.h * 4 >= streamingBytes()) {
     while (height--) {
       streamRow(reinterpret_cast<std::uint32_t*>(d.row(r.y + row)) + r.x,
                 reinterpret_cast<const std::uint32_t*>(s.row(r.sy + row)) + r.sx, r.w);
