@@ -1,6 +1,7 @@
 // The blit calls (BitBlt, StretchBlt, PatBlt, TransparentBlt, FillRect) and single pixels:
 // logical to device coordinates, the colours each DC contributes, then the blit engine.
 #include "objects.h"
+#include "../fill.h"
 
 #include <algorithm>
 
@@ -71,7 +72,17 @@ bool copyWhole(DeviceContext* dst, DeviceContext* src, const BlitJob& job) {
   if (!covers) return false;
   RectList plan;
   to->copyPlan(*from, whole, plan);
-  for (const RECT& r : plan) {
+  const RectList* copied = &plan;
+  if (Damage::enabled() && from->known() && plan.size() == 1 && plan[0].left == 0 && plan[0].top == 0 &&
+      plan[0].right == d.width && plan[0].bottom == d.height &&
+      from->drawn().area() < std::int64_t(d.width) * d.height / 2) {
+    // A new background: the source is one colour apart from what was drawn on it, and a fill
+    // writes that colour without reading the source's pixels first.
+    fillPixels32(reinterpret_cast<std::uint32_t*>(d.row(0)), d.pitch, d.width, d.height,
+                 from->colour());
+    copied = &from->drawn();
+  }
+  for (const RECT& r : *copied) {
     BlitJob part = job;
     part.clip = r;
     runBlit(part);
