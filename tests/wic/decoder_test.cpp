@@ -271,6 +271,7 @@ TEST(Decoder, DamagedHeifAndAvifAreRefusedBeforeTheirDecoder) {
       {"HEIF cut short in its mdat", heic, firstBytes(heic, heic.size() - 100)},
       {"AVIF whose sequence header claims more bytes than its item", avif, longObu},
   };
+  int tried = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OpenedPicture intact;
@@ -278,6 +279,7 @@ TEST(Decoder, DamagedHeifAndAvifAreRefusedBeforeTheirDecoder) {
       std::printf("%s: skipped, no codec for the intact file\n", c.what);
       continue;
     }
+    ++tried;
     const double before = peakMegabytes();
     const Bgra decoded = decodeBgra(c.bytes);
     const double after = peakMegabytes();
@@ -291,6 +293,7 @@ TEST(Decoder, DamagedHeifAndAvifAreRefusedBeforeTheirDecoder) {
       EXPECT_LT(after - before, 100.0);
     }
   }
+  if (tried == 0) GTEST_SKIP() << "no HEIF or AVIF codec is installed (WINCODEC_ERR_COMPONENTNOTFOUND)";
 }
 
 }  // namespace
