@@ -41,6 +41,11 @@ const WCHAR* const kNames[][2] = {
 const DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_QWORD,
                         REG_NONE, 0x1234};
 constexpr int kKeyCount = 3, kNameCount = 5;
+// Stores, damage and locked stores each replace the file, the dearest steps by far; twelve of
+// them reach every sequence the checks look at (damage, a store that keeps .bad, a locked store,
+// a store over it) three times over, with any reads and deletions between. An input ends at
+// the next one: more only made long inputs slower.
+constexpr int kMaxWrites = 12;
 
 struct Stored {
   DWORD type;
@@ -262,10 +267,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool damagedSinceWrite = false;
   bool ownText = true;  // the file is missing or the layer's own writing
   qvfuzz::Bytes in(data, size);
+  int writes = 0;
   for (int steps = 0; !in.empty() && steps < 64; ++steps) {
     const std::uint8_t op = in.byte();
     const int key = (op >> 3) % kKeyCount, name = (op >> 5) % kNameCount;
     const int spelling = in.byte() & 1;
+    if ((op % 6 == 0 || op % 6 == 4 || op % 6 == 5) && ++writes > kMaxWrites) break;
     switch (op % 6) {
       case 0: {  // store
         const DWORD type = kTypes[in.byte() % std::size(kTypes)];
