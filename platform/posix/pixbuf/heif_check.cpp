@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace qvwin::pixbuf {
@@ -56,7 +57,10 @@ Step nextBox(const unsigned char* data, std::size_t& at, std::size_t end, Box& b
 }
 
 // Reads the bytes of one item, which its extents may split.
-struct ItemBytes {
+class ItemBytes {
+ public:
+  ItemBytes(const unsigned char* bytes, std::vector<Span> spans) : data(bytes), extents(std::move(spans)) {}
+
   const unsigned char* data;
   std::vector<Span> extents;
   std::uint64_t size() const {
@@ -64,19 +68,31 @@ struct ItemBytes {
     for (const Span& e : extents) n += e.size();
     return n;
   }
+  // The walks read forward: each read starts from the extent where the last one ended, so that
+  // a walk costs the number of its units plus the number of extents.
   bool read(std::uint64_t at, unsigned char* out, std::size_t count) const {
-    for (const Span& e : extents) {
-      if (count == 0) break;
-      if (at >= e.size()) {
+    if (at < cursorStart_) cursor_ = 0, cursorStart_ = 0;
+    at -= cursorStart_;
+    for (std::size_t i = cursor_; i < extents.size() && count > 0; ++i) {
+      const Span& e = extents[i];
+      if (at < e.size()) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(count, e.size() - at));
+        std::memcpy(out, data + e.start + at, n);
+        out += n, count -= n;
+        if (count == 0) break;
+        at = 0;
+      } else {
         at -= e.size();
-        continue;
       }
-      const std::size_t n = std::min<std::uint64_t>(count, e.size() - at);
-      std::memcpy(out, data + e.start + at, n);
-      out += n, count -= n, at = 0;
+      cursorStart_ += e.size();
+      cursor_ = i + 1;
     }
     return count == 0;
   }
+
+ private:
+  mutable std::size_t cursor_ = 0;          // the extent the last read ended in
+  mutable std::uint64_t cursorStart_ = 0;  // where that extent starts in the item
 };
 
 struct Item {
@@ -86,12 +102,12 @@ struct Item {
   bool located = false;  // its extents are in this file or its idat
 };
 
-Item* itemOf(std::vector<Item>& items, std::uint32_t id) {
-  for (Item& item : items)
-    if (item.id == id) return &item;
-  items.push_back(Item{});
-  items.back().id = id;
-  return &items.back();
+using Items = std::unordered_map<std::uint32_t, Item>;
+
+Item* itemOf(Items& items, std::uint32_t id) {
+  Item& item = items[id];
+  item.id = id;
+  return &item;
 }
 
 // Bits of a header, most significant first, past the end reading as a failure.
@@ -267,7 +283,7 @@ bool plausibleDerived(const Item& item) {
 
 // iloc: where each item's bytes are; every extent within the file or the idat box.
 bool readLocations(const unsigned char* data, std::size_t size, Span iloc, const Span* idat,
-                   std::vector<Item>& items) {
+                   Items& items) {
   std::size_t at = iloc.start;
   auto need = [&](std::size_t n) { return iloc.end - at >= n; };
   if (!need(6)) return false;
@@ -316,7 +332,7 @@ bool readLocations(const unsigned char* data, std::size_t size, Span iloc, const
 }
 
 // iinf: the type of each item (infe version 2 and 3; older entries are not pictures).
-bool readTypes(const unsigned char* data, Span iinf, std::vector<Item>& items) {
+bool readTypes(const unsigned char* data, Span iinf, Items& items) {
   if (iinf.size() < 4) return false;
   std::size_t at = iinf.start + 4 + (data[iinf.start] == 0 ? 2 : 4);
   if (at > iinf.end) return false;
@@ -378,11 +394,11 @@ bool plausibleIsoMedia(const unsigned char* data, std::size_t size) {
     if (box.is("iprp")) iprp = box.payload, haveIprp = true;
     if (box.is("idat")) idat = box.payload, haveIdat = true;
   }
-  std::vector<Item> items;
+  Items items;
   if (haveIinf && !readTypes(data, iinf, items)) return false;
   if (haveIloc && !readLocations(data, size, iloc, haveIdat ? &idat : nullptr, items)) return false;
   if (haveIprp && !plausibleProperties(data, iprp)) return false;
-  for (const Item& item : items) {
+  for (const auto& [id, item] : items) {
     if (!item.located) continue;
     if (std::memcmp(item.type, "hvc1", 4) == 0 && !plausibleNalUnits(item.bytes)) return false;
     if (std::memcmp(item.type, "av01", 4) == 0 && !plausibleObus(item.bytes)) return false;
