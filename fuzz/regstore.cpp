@@ -41,6 +41,11 @@ const WCHAR* const kNames[][2] = {
 const DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_QWORD,
                         REG_NONE, 0x1234};
 constexpr int kKeyCount = 3, kNameCount = 5;
+// Stores, damage and locked stores each replace the file, the dearest steps by far; twelve of
+// them reach every sequence the checks look at (damage, a store that keeps .bad, a locked store,
+// a store over it) three times over, with any reads and deletions between. An input ends at
+// the next one: more only made long inputs slower.
+constexpr int kMaxWrites = 12;
 
 struct Stored {
   DWORD type;
@@ -100,40 +105,57 @@ LONG store(int key, int name, int spelling, DWORD type, const Bytes& data) {
   return result;
 }
 
-// The value as the layer reads it now; nullopt when it is missing.
-std::optional<Stored> read(int key, int name, int spelling) {
-  HKEY handle = nullptr;
-  LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, kKeys[key][spelling], 0, KEY_READ, &handle);
-  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (result != ERROR_SUCCESS) fail("a key that exists does not open");
+// The value as the layer reads it now through an open key; nullopt when it is missing.
+std::optional<Stored> readValue(HKEY handle, const WCHAR* name) {
   Stored s{0, Bytes(512)};
   DWORD size = DWORD(s.data.size());
-  result = RegQueryValueExW(handle, kNames[name][spelling], nullptr, &s.type, s.data.data(), &size);
-  if (result == ERROR_SUCCESS) {
-    s.data.resize(size);
-    // A buffer one byte short must be refused with the size it needs.
-    if (size > 0) {
-      Bytes small(size);  // never empty: a null buffer asks for the size alone
-      DWORD smallSize = size - 1;
-      DWORD type = 0;
-      if (RegQueryValueExW(handle, kNames[name][spelling], nullptr, &type, small.data(),
-                           &smallSize) != ERROR_MORE_DATA || smallSize != size)
-        fail("a short buffer was not refused with the size it needs");
-    }
-  }
-  RegCloseKey(handle);
+  LONG result = RegQueryValueExW(handle, name, nullptr, &s.type, s.data.data(), &size);
   if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (result != ERROR_SUCCESS) fail("a value query failed");
+  s.data.resize(size);
+  // A buffer one byte short must be refused with the size it needs.
+  if (size > 0) {
+    Bytes small(size);  // never empty: a null buffer asks for the size alone
+    DWORD smallSize = size - 1;
+    DWORD type = 0;
+    if (RegQueryValueExW(handle, name, nullptr, &type, small.data(), &smallSize) != ERROR_MORE_DATA ||
+        smallSize != size)
+      fail("a short buffer was not refused with the size it needs");
+  }
   return s;
+}
+
+// Null when the key is missing.
+HKEY openForReading(int key, int spelling) {
+  HKEY handle = nullptr;
+  const LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, kKeys[key][spelling], 0, KEY_READ, &handle);
+  if (result == ERROR_FILE_NOT_FOUND) return nullptr;
+  if (result != ERROR_SUCCESS) fail("a key that exists does not open");
+  return handle;
+}
+
+void compare(const Expected& expected, const std::optional<Stored>& got) {
+  if (bool(got) != expected.present) fail(got ? "a deleted value reads back" : "a stored value is missing");
+  if (got && (got->type != expected.value.type || got->data != expected.value.data))
+    fail("a value reads back changed");
 }
 
 void check(const Model& model, int key, int name, int spelling) {
   const Expected& expected = model.values[key][name];
   if (!expected.known) return;
-  const std::optional<Stored> got = read(key, name, spelling);
-  if (bool(got) != expected.present) fail(got ? "a deleted value reads back" : "a stored value is missing");
-  if (got && (got->type != expected.value.type || got->data != expected.value.data))
-    fail("a value reads back changed");
+  HKEY handle = openForReading(key, spelling);
+  compare(expected, handle ? readValue(handle, kNames[name][spelling]) : std::nullopt);
+  if (handle) RegCloseKey(handle);
+}
+
+// Every value of a key, through one handle.
+void checkKey(const Model& model, int key, int spelling) {
+  HKEY handle = openForReading(key, spelling);
+  for (int name = 0; name < kNameCount; ++name) {
+    const Expected& expected = model.values[key][name];
+    if (expected.known) compare(expected, handle ? readValue(handle, kNames[name][spelling]) : std::nullopt);
+  }
+  if (handle) RegCloseKey(handle);
 }
 
 // The thread of ours whose store waits for the lock, started once: a thread made for each
@@ -181,8 +203,10 @@ class Writer {
 };
 
 // Takes the writers' lock as another process would, has our writer thread start a store, and
-// adds a value of its own to the file before letting go.
-void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& data, DWORD other) {
+// adds a value of its own to the file before letting go. ownText: the file is the layer's own
+// writing (with the other writer's lines), which holds the other value whatever it adds; true
+// again when the layer rewrote the file.
+void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& data, DWORD other, bool& ownText) {
   static const std::string lockPath = filePath() + ".lock";
   const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) fail("cannot take the lock");
@@ -203,17 +227,20 @@ void storeWhileLocked(Model& model, int key, int name, DWORD type, const Bytes& 
   close(lock);
   const LONG stored = writer.wait();
   if (stored == ERROR_SUCCESS) model.values[key][name] = Expected::holding(type, data);
-  // Only a value that the file it left holds must survive (damaged lines before it, or half a
-  // UTF-16 character, can swallow it).
-  qvwin::registry::Key parsed;
-  if (!qvwin::registry::parseHive(text, parsed).badLines.empty()) return;
-  const qvwin::registry::Key* left = &parsed;
-  for (const char16_t* part : {u"Software", u"qvfuzz", u"Other"})
-    if (left) left = left->subkey(part);
-  const qvwin::registry::Value* mine = left ? left->value(u"v") : nullptr;
-  if (!mine || mine->type != REG_DWORD || mine->data.size() != 4) return;
-  DWORD expected = 0;
-  std::memcpy(&expected, mine->data.data(), sizeof expected);
+  DWORD expected = other;
+  if (!ownText) {
+    // Only a value that the file it left holds must survive (damaged lines before it, or half a
+    // UTF-16 character, can swallow it).
+    qvwin::registry::Key parsed;
+    if (!qvwin::registry::parseHive(text, parsed).badLines.empty()) return;
+    const qvwin::registry::Key* left = &parsed;
+    for (const char16_t* part : {u"Software", u"qvfuzz", u"Other"})
+      if (left) left = left->subkey(part);
+    const qvwin::registry::Value* mine = left ? left->value(u"v") : nullptr;
+    if (!mine || mine->type != REG_DWORD || mine->data.size() != 4) return;
+    std::memcpy(&expected, mine->data.data(), sizeof expected);
+    ownText = readFile(filePath()) != text;
+  }
   HKEY handle = nullptr;
   DWORD value = 0, size = sizeof value, kind = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("Software\\qvfuzz\\Other"), 0, KEY_READ, &handle) !=
@@ -238,11 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Model model;
   model.reset(Expected::missing());
   bool damagedSinceWrite = false;
+  bool ownText = true;  // the file is missing or the layer's own writing
   qvfuzz::Bytes in(data, size);
+  int writes = 0;
   for (int steps = 0; !in.empty() && steps < 64; ++steps) {
     const std::uint8_t op = in.byte();
     const int key = (op >> 3) % kKeyCount, name = (op >> 5) % kNameCount;
     const int spelling = in.byte() & 1;
+    if ((op % 6 == 0 || op % 6 == 4 || op % 6 == 5) && ++writes > kMaxWrites) break;
     switch (op % 6) {
       case 0: {  // store
         const DWORD type = kTypes[in.byte() % std::size(kTypes)];
@@ -251,17 +281,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a file damaged from outside can have lines that do not parse.
         std::string before;
         bool damaged = false;
-        if (damagedSinceWrite) {
+        if (!ownText) {
           before = readFile(filePath());
-          qvwin::registry::Key parsed;
-          damaged = !qvwin::registry::parseHive(before, parsed).badLines.empty();
-          damagedSinceWrite = damaged;
+          if (damagedSinceWrite) {
+            qvwin::registry::Key parsed;
+            damaged = !qvwin::registry::parseHive(before, parsed).badLines.empty();
+            damagedSinceWrite = damaged;
+          }
         }
         if (store(key, name, spelling, type, value) == ERROR_SUCCESS) {
           model.values[key][name] = Expected::holding(type, value);
-          if (damaged && readFile(filePath()) != before) {
-            if (readFile(bad) != before) fail("the damaged file was not kept as .bad");
-            damagedSinceWrite = false;
+          if (!ownText) {
+            const bool rewritten = readFile(filePath()) != before;
+            if (damaged && rewritten) {
+              if (readFile(bad) != before) fail("the damaged file was not kept as .bad");
+              damagedSinceWrite = false;
+            }
+            ownText = rewritten;
           }
         }
         break;
@@ -297,18 +333,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         replaceFromOutside(std::string(bytes.begin(), bytes.end()));
         model.reset(Expected::unknown());
         damagedSinceWrite = true;
+        ownText = false;
         break;
       }
       case 5: {  // store while another process holds the lock
         const DWORD type = kTypes[in.byte() % std::size(kTypes)];
         const auto bytes = in.take(in.byte() % 16);
-        storeWhileLocked(model, key, name, type, Bytes(bytes.begin(), bytes.end()), in.u32());
+        storeWhileLocked(model, key, name, type, Bytes(bytes.begin(), bytes.end()), in.u32(), ownText);
         break;
       }
     }
   }
-  for (int key = 0; key < kKeyCount; ++key)
-    for (int name = 0; name < kNameCount; ++name) check(model, key, name, 1);
+  for (int key = 0; key < kKeyCount; ++key) checkKey(model, key, 1);
   // Every input leaves the layer holding the same empty hive: no input depends on the one before,
   // and the allocations of a run balance (else libFuzzer runs the input again to look for a leak).
   replaceFromOutside("");

@@ -1,6 +1,6 @@
 // Decoders and their frames: the container each signature picks, the exact pixels of a PNG with
 // alpha, the size known without decoding, damaged pictures refused, and the newer formats where
-// a codec reads them.
+// a codec reads them, and damaged HEIF and AVIF files refused before their decoder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,5 +228,72 @@ INSTANTIATE_TEST_SUITE_P(Codecs, NewerFormats,
                                          NewerFormat{"quarters.heic", "HEIF", GUID_ContainerFormatHeif, 24},
                                          NewerFormat{"quarters.avif", "AVIF", GUID_ContainerFormatHeif, 24}),
                          [](const testing::TestParamInfo<NewerFormat>& info) { return std::string(info.param.name); });
+
+// The offset of the payload of the first box of this type (its size and type come before).
+std::size_t boxPayload(const std::vector<unsigned char>& bytes, const char* type) {
+  for (std::size_t at = 4; at + 4 <= bytes.size(); ++at)
+    if (std::equal(type, type + 4, bytes.begin() + std::ptrdiff_t(at))) return at + 4;
+  return 0;
+}
+
+void putBe32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = BYTE(value >> (24 - 8 * i));
+}
+
+// HEIF and AVIF files whose lengths or sizes cannot be right are refused before the decoder
+// allocates by them: the grid case took 726 MB in libheif 1.15.
+TEST(Decoder, DamagedHeifAndAvifAreRefusedBeforeTheirDecoder) {
+  ComScope com;
+  const std::vector<unsigned char> heic = wicFixture("quarters.heic"), avif = wicFixture("quarters.avif");
+  ASSERT_FALSE(heic.empty());
+  ASSERT_FALSE(avif.empty());
+  // quarters.heic: a 2 x 1 grid whose descriptor is the 8 bytes of idat, and one HEVC tile in
+  // mdat; quarters.avif: one AV1 item in mdat, a temporal delimiter then the sequence header.
+  const std::size_t idat = boxPayload(heic, "idat"), heicData = boxPayload(heic, "mdat"),
+                    avifData = boxPayload(avif, "mdat");
+  ASSERT_NE(0u, idat);
+  ASSERT_NE(0u, heicData);
+  ASSERT_NE(0u, avifData);
+  ASSERT_EQ(0x12, avif[avifData]);      // OBU_TEMPORAL_DELIMITER with a size field
+  ASSERT_EQ(0x0A, avif[avifData + 2]);  // OBU_SEQUENCE_HEADER with a size field
+  std::vector<unsigned char> longNal = heic, wideGrid = heic, longObu = avif;
+  putBe32(longNal, heicData, 0x7FFFFFF0);
+  wideGrid[idat + 4] = 0x63, wideGrid[idat + 5] = 0x70, wideGrid[idat + 6] = 0x6F, wideGrid[idat + 7] = 0x70;
+  longObu[avifData + 3] = 0x7F;
+  struct Case {
+    const char* what;
+    const std::vector<unsigned char>& intact;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"HEIF whose first NAL unit claims 2 GB", heic, longNal},
+      {"HEIF whose grid claims 25,456 x 28,528", heic, wideGrid},
+      {"HEIF cut short in its mdat", heic, firstBytes(heic, heic.size() - 100)},
+      {"AVIF whose sequence header claims more bytes than its item", avif, longObu},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedPicture intact;
+    if (intact.open(c.intact) == WINCODEC_ERR_COMPONENTNOTFOUND) {
+      std::printf("%s: skipped, no codec for the intact file\n", c.what);
+      continue;
+    }
+    ++tried;
+    const double before = peakMegabytes();
+    const Bgra decoded = decodeBgra(c.bytes);
+    const double after = peakMegabytes();
+    std::printf("%s: %s, peak memory %.1f MB more\n", c.what, hresultText(decoded.result).c_str(), after - before);
+    EXPECT_TRUE(FAILED(decoded.result)) << hresultText(decoded.result);
+    // Windows' own codecs may refuse such files with another error.
+    if (!runningUnderWine()) {
+      EXPECT_EQ(WINCODEC_ERR_BADIMAGE, decoded.result) << hresultText(decoded.result);
+    }
+    if (before >= 0) {
+      EXPECT_LT(after - before, 100.0);
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "no HEIF or AVIF codec is installed (WINCODEC_ERR_COMPONENTNOTFOUND)";
+}
 
 }  // namespace

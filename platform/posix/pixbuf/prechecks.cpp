@@ -1,7 +1,9 @@
 // Checks of container headers before data reaches gdk-pixbuf: some of its decoders size their
 // buffers from header fields before they report the picture's size (BMP, ICO), and libjpeg
-// completes cut-short data with grey.
+// completes cut-short data with grey; libheif sizes pictures from fields it never checks.
 #include "pixbuf.h"
+
+#include "heif_check.h"
 
 #include "../image_limits.h"
 
@@ -111,7 +113,7 @@ bool plausibleContainer(const unsigned char* data, std::size_t size) {
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return plausibleBmp(data, size);
   if (looksLikeIco(data, size)) return plausibleIco(data, size);
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return jpegComplete(data, size);
-  return true;
+  return plausibleIsoMedia(data, size);
 }
 
 }  // namespace qvwin::pixbuf

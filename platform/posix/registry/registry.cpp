@@ -18,27 +18,25 @@ struct OpenKey {
 };
 
 std::mutex tableMutex;
-std::unordered_map<std::uintptr_t, OpenKey> openKeys;
+// Shared, so that a call takes its handle's key without copying the path.
+std::unordered_map<std::uintptr_t, std::shared_ptr<const OpenKey>> openKeys;
 // Never reused, so a closed handle stays invalid; far below the predefined keys.
 std::uintptr_t nextHandle = 0x10000;
 
-bool lookup(HKEY handle, OpenKey& out) {
-  if (handle == HKEY_CURRENT_USER) {
-    out = OpenKey{{}, KEY_ALL_ACCESS};
-    return true;
-  }
+// Null for a handle that is not open.
+std::shared_ptr<const OpenKey> lookup(HKEY handle) {
+  static const auto root = std::make_shared<const OpenKey>(OpenKey{{}, KEY_ALL_ACCESS});
+  if (handle == HKEY_CURRENT_USER) return root;
   std::lock_guard<std::mutex> guard(tableMutex);
   auto it = openKeys.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == openKeys.end()) return false;
-  out = it->second;
-  return true;
+  return it == openKeys.end() ? nullptr : it->second;
 }
 
 HKEY addHandle(OpenKey key) {
   std::lock_guard<std::mutex> guard(tableMutex);
   std::uintptr_t id = nextHandle;
   nextHandle += 4;
-  openKeys.emplace(id, std::move(key));
+  openKeys.emplace(id, std::make_shared<const OpenKey>(std::move(key)));
   return reinterpret_cast<HKEY>(id);
 }
 
@@ -65,10 +63,12 @@ std::size_t length(LPCWSTR text) {
 // Names must survive the text file: valid UTF-16 (the file is UTF-8) and no line breaks or
 // other control characters except tab. Windows takes such names; this layer does not.
 bool storable(std::u16string_view name) {
-  std::string utf8;
-  if (!toUtf8(name, utf8)) return false;
-  for (char16_t c : name)
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
     if (c < 0x20 && c != u'\t') return false;
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a low surrogate without its high one
+    if (c >= 0xD800 && c <= 0xDBFF && (++i == name.size() || name[i] < 0xDC00 || name[i] > 0xDFFF)) return false;
+  }
   return true;
 }
 
@@ -108,8 +108,9 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/,
                                PHKEY phkResult, LPDWORD lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  OpenKey base;
-  if (!lookup(hKey, base)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& base = *found;
   if (dwOptions != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
   std::vector<Text> parts;  // a null name is taken as an empty one, as Wine does
   if (LONG status = splitSubKey(lpSubKey, parts); status != ERROR_SUCCESS) return status;
@@ -147,8 +148,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, R
                              PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  OpenKey base;
-  if (!lookup(hKey, base)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& base = *found;
   std::vector<Text> parts;
   if (LONG status = splitSubKey(lpSubKey, parts); status != ERROR_SUCCESS) {
     // Such a name can never have been stored, so no key of that name exists.
@@ -167,8 +169,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, R
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
                                 LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  OpenKey handle;
-  if (!lookup(hKey, handle)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& handle = *found;
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   if (!(handle.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   std::shared_ptr<const Key> root = loadHive();
@@ -191,8 +194,9 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
 
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                               const BYTE* lpData, DWORD cbData) {
-  OpenKey handle;
-  if (!lookup(hKey, handle)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& handle = *found;
   if (!lpData && cbData) return ERROR_NOACCESS;
   if (!(handle.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::u16string_view name(lpValueName ? lpValueName : u"", length(lpValueName));
@@ -210,10 +214,17 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  OpenKey handle;
-  if (!lookup(hKey, handle)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& handle = *found;
   if (!(handle.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::u16string_view name(lpValueName ? lpValueName : u"", length(lpValueName));
+  // What is not there now is answered without the writers' lock, as a query would be.
+  if (std::shared_ptr<const Key> now = readableHive()) {
+    const Key* key = find(*now, handle.path);
+    if (!key) return ERROR_KEY_DELETED;
+    if (!key->value(name)) return ERROR_FILE_NOT_FOUND;
+  }
   return modifyHive([&](Key& root, bool& changed) -> LONG {
     Key* key = find(root, handle.path);
     if (!key) return ERROR_KEY_DELETED;
@@ -224,8 +235,9 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  OpenKey base;
-  if (!lookup(hKey, base)) return ERROR_INVALID_HANDLE;
+  const std::shared_ptr<const OpenKey> found = lookup(hKey);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const OpenKey& base = *found;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   std::vector<Text> parts;
   if (LONG status = splitSubKey(lpSubKey, parts); status != ERROR_SUCCESS)
@@ -233,6 +245,10 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   std::vector<Text> path = joined(base.path, parts);
   // The root of the hive cannot be deleted.
   if (path.empty()) return ERROR_ACCESS_DENIED;
+  if (std::shared_ptr<const Key> now = readableHive()) {
+    if (!find(*now, base.path)) return ERROR_KEY_DELETED;
+    if (!find(*now, path)) return ERROR_FILE_NOT_FOUND;
+  }
   return modifyHive([&](Key& root, bool& changed) -> LONG {
     if (!find(root, base.path)) return ERROR_KEY_DELETED;
     Key* key = find(root, path);

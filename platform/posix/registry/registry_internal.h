@@ -4,7 +4,7 @@
 
 #include "../include/qvwin/base.h"
 
-#include <functional>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,13 +21,26 @@ struct Value {
   std::vector<BYTE> data;
 };
 
+// Hashing and comparing names as Windows compares them, so that a lookup by any spelling
+// makes no folded copy of the name.
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view name) const;
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+template <class T>
+using NameIndex = std::unordered_map<Text, T, FoldedHash, FoldedEqual>;
+
 struct Key {
   Text name;
   std::vector<Value> values;  // in the order they were first set
   std::vector<std::unique_ptr<Key>> subkeys;
-  // By folded name, so that a file of many values loads in linear time.
-  std::unordered_map<Text, std::size_t> valueIndex;
-  std::unordered_map<Text, Key*> subkeyIndex;
+  // By name in any spelling, so that a file of many values loads in linear time.
+  NameIndex<std::size_t> valueIndex;
+  NameIndex<Key*> subkeyIndex;
 
   Key* subkey(std::u16string_view name) const;
   Key& addSubkey(std::u16string_view name);
@@ -43,7 +56,6 @@ struct Key {
 // Key and value names compare without regard to case, as on Windows: ASCII, Latin-1, Latin
 // Extended-A, Greek and Cyrillic letters fold; other characters compare as they are.
 bool sameName(std::u16string_view a, std::u16string_view b);
-Text foldedName(std::u16string_view name);
 
 // Strict UTF-16 <-> UTF-8: false for a lone surrogate or a byte sequence that is not UTF-8.
 bool toUtf8(std::u16string_view text, std::string& out);
@@ -73,12 +85,28 @@ std::string hiveFilePath();
 // parsed (possibly nothing). The parsed tree is kept while the file stays the same, so a query
 // costs one stat.
 std::shared_ptr<const Key> loadHive();
+// The same, or null when the file could not be read for a passing reason (EIO, EMFILE, ...),
+// for which a change answers ERROR_REGISTRY_IO_FAILED.
+std::shared_ptr<const Key> readableHive();
 
 // Runs change on a copy of the current hive under the exclusive lock. When change returns
 // ERROR_SUCCESS and sets changed, the file is replaced atomically before the lock is released.
 // Returns change's result, or an I/O error (ERROR_ACCESS_DENIED, ERROR_DISK_FULL,
 // ERROR_REGISTRY_IO_FAILED) when the file could not be written, in which case it is unchanged.
-using HiveChange = std::function<LONG(Key& root, bool& changed)>;
+// A reference to the caller's function, which outlives the call: nothing is allocated.
+class HiveChange {
+ public:
+  template <class F>
+  HiveChange(F&& change)  // NOLINT: made from a lambda at every call
+      : change_(&change), call_([](void* f, Key& root, bool& changed) -> LONG {
+          return (*static_cast<std::remove_reference_t<F>*>(f))(root, changed);
+        }) {}
+  LONG operator()(Key& root, bool& changed) const { return call_(change_, root, changed); }
+
+ private:
+  void* change_;
+  LONG (*call_)(void*, Key&, bool&);
+};
 LONG modifyHive(const HiveChange& change);
 
 }  // namespace qvwin::registry

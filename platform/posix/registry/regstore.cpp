@@ -96,6 +96,7 @@ struct Cache {
   int fd = -1;
   struct stat identity {};
   Snapshot snapshot;
+  bool lent = false;  // its tree is being changed by the writer: readers parse the file instead
 };
 std::mutex cacheMutex;
 Cache cache;
@@ -111,6 +112,35 @@ void remember(const std::string& path, int fd, const Snapshot& snapshot) {
   cache.path = path;
   cache.fd = fd;
   cache.snapshot = snapshot;
+  cache.lent = false;
+}
+
+// The cached tree of the file as it is now, to be changed in place, when nothing but the cache
+// and the caller's copy hold it: taken out of the cache, no reader can reach it while it
+// changes. Null when it is shared, and the caller changes a copy.
+std::shared_ptr<Key> lendTree(const std::string& path, std::shared_ptr<const Key>& current) {
+  std::lock_guard<std::mutex> guard(cacheMutex);
+  if (cache.fd < 0 || cache.lent || cache.path != path || cache.snapshot.root != current ||
+      current.use_count() != 2)
+    return nullptr;
+  cache.snapshot.root.reset();
+  cache.lent = true;
+  // Every tree is made as a Key and only handed out as const.
+  return std::const_pointer_cast<Key>(std::move(current));
+}
+
+// A lent tree comes back unchanged (kept) or changed without being written (dropped, so that
+// the file is read again).
+void returnTree(std::shared_ptr<Key> tree, bool unchanged) {
+  std::lock_guard<std::mutex> guard(cacheMutex);
+  if (!cache.lent) return;  // a reader has cached the file again meanwhile
+  cache.lent = false;
+  if (unchanged) {
+    cache.snapshot.root = std::move(tree);
+  } else {
+    close(cache.fd);
+    cache.fd = -1;
+  }
 }
 
 // Each line that cannot be read is told once on standard error: a file read again with the
@@ -145,7 +175,8 @@ Snapshot currentHive(const std::string& path) {
     return snapshot;
   }
   std::lock_guard<std::mutex> guard(cacheMutex);
-  if (cache.fd >= 0 && cache.path == path && sameFile(cache.identity, now)) return cache.snapshot;
+  if (cache.fd >= 0 && !cache.lent && cache.path == path && sameFile(cache.identity, now))
+    return cache.snapshot;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   int err = fd < 0 ? errno : readWhole(fd, text);
@@ -245,13 +276,22 @@ std::string hiveFilePath() {
 
 std::shared_ptr<const Key> loadHive() { return currentHive(hiveFilePath()).root; }
 
+std::shared_ptr<const Key> readableHive() {
+  Snapshot now = currentHive(hiveFilePath());
+  return passingFailure(now.readError) ? nullptr : now.root;
+}
+
 LONG modifyHive(const HiveChange& change) {
   std::string path = hiveFilePath();
   if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
   std::lock_guard<std::mutex> guard(writerMutex);
-  if (!makeFolders(parentOf(path))) return errorFor(errno);
-
-  int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The folder is made by the first write, or again when it was removed.
+  const std::string lockPath = path + ".lock";
+  int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 && errno == ENOENT) {
+    if (!makeFolders(parentOf(path))) return errorFor(errno);
+    lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (lock < 0) return errorFor(errno);
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -266,19 +306,26 @@ LONG modifyHive(const HiveChange& change) {
   if (passingFailure(current.readError)) {
     result = ERROR_REGISTRY_IO_FAILED;
   } else {
-    std::unique_ptr<Key> root = current.root->clone();
+    // Most changes need no copy of the whole hive: the cached tree is changed where it is.
+    std::shared_ptr<Key> root = lendTree(path, current.root);
+    const bool lent = root != nullptr;
+    if (!lent) root = current.root->clone();
+    current.root.reset();
     bool changed = false;
     result = change(*root, changed);
     int written = -1;
+    bool remembered = false;
     if (result == ERROR_SUCCESS && changed) {
       result = replaceFile(path, formatHive(*root), current.damaged, &written);
       if (result == ERROR_SUCCESS) {
         Snapshot fresh;
-        fresh.root = std::shared_ptr<const Key>(std::move(root));
+        fresh.root = std::move(root);
         std::lock_guard<std::mutex> cacheGuard(cacheMutex);
         remember(path, written, fresh);
+        remembered = true;
       }
     }
+    if (lent && !remembered) returnTree(std::move(root), result == ERROR_SUCCESS && !changed);
   }
   close(lock);  // releases the flock
   return result;

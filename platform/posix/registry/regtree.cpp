@@ -35,31 +35,31 @@ char16_t foldCase(char16_t c) {
 }  // namespace
 
 Key* Key::subkey(std::u16string_view name) const {
-  auto it = subkeyIndex.find(foldedName(name));
+  auto it = subkeyIndex.find(name);
   return it == subkeyIndex.end() ? nullptr : it->second;
 }
 
 Key& Key::addSubkey(std::u16string_view name) {
   subkeys.push_back(std::make_unique<Key>());
   subkeys.back()->name = Text(name);
-  subkeyIndex[foldedName(name)] = subkeys.back().get();
+  subkeyIndex[Text(name)] = subkeys.back().get();
   return *subkeys.back();
 }
 
 void Key::removeSubkey(const Key* child) {
-  subkeyIndex.erase(foldedName(child->name));
+  if (auto it = subkeyIndex.find(std::u16string_view(child->name)); it != subkeyIndex.end()) subkeyIndex.erase(it);
   subkeys.erase(std::remove_if(subkeys.begin(), subkeys.end(),
                                [child](const std::unique_ptr<Key>& k) { return k.get() == child; }),
                 subkeys.end());
 }
 
 Value* Key::value(std::u16string_view name) {
-  auto it = valueIndex.find(foldedName(name));
+  auto it = valueIndex.find(name);
   return it == valueIndex.end() ? nullptr : &values[it->second];
 }
 
 const Value* Key::value(std::u16string_view name) const {
-  auto it = valueIndex.find(foldedName(name));
+  auto it = valueIndex.find(name);
   return it == valueIndex.end() ? nullptr : &values[it->second];
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<Key> Key::clone() const {
   copy->valueIndex = valueIndex;
   for (const auto& child : subkeys) {
     copy->subkeys.push_back(child->clone());
-    copy->subkeyIndex[foldedName(child->name)] = copy->subkeys.back().get();
+    copy->subkeyIndex[child->name] = copy->subkeys.back().get();
   }
   return copy;
 }
@@ -78,7 +78,7 @@ std::unique_ptr<Key> Key::clone() const {
 void Key::setValue(std::u16string_view name, DWORD type, std::vector<BYTE> data) {
   Value* existing = value(name);
   if (!existing) {
-    valueIndex[foldedName(name)] = values.size();
+    valueIndex[Text(name)] = values.size();
     values.push_back(Value{Text(name), type, {}});
     existing = &values.back();
   }
@@ -87,19 +87,21 @@ void Key::setValue(std::u16string_view name, DWORD type, std::vector<BYTE> data)
 }
 
 bool Key::removeValue(std::u16string_view name) {
-  auto it = valueIndex.find(foldedName(name));
+  auto it = valueIndex.find(name);
   if (it == valueIndex.end()) return false;
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
   valueIndex.clear();
-  for (std::size_t i = 0; i < values.size(); ++i) valueIndex[foldedName(values[i].name)] = i;
+  for (std::size_t i = 0; i < values.size(); ++i) valueIndex[values[i].name] = i;
   return true;
 }
 
-Text foldedName(std::u16string_view name) {
-  Text out(name);
-  for (char16_t& c : out) c = foldCase(c);
-  return out;
+std::size_t FoldedHash::operator()(std::u16string_view name) const {
+  std::size_t hash = 14695981039346656037ull;  // FNV-1a over the folded characters
+  for (char16_t c : name) hash = (hash ^ foldCase(c)) * 1099511628211ull;
+  return hash;
 }
+
+bool FoldedEqual::operator()(std::u16string_view a, std::u16string_view b) const { return sameName(a, b); }
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
