@@ -1,6 +1,7 @@
 // The back buffer surface: its description, locking (with D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
 // and GDI drawing through the DC it already is.
-#include "d3d9_internal.h"
+#include "device.h"
+#include "texture.h"
 
 namespace qvwin::d3d9 {
 

@@ -1,6 +1,9 @@
 // The device: its back buffer (a GDI DIB section), loss and Reset, scenes, Clear, Present
 // through a window DC, and the render, stage and sampler states.
 #include "d3d9_internal.h"
+#include "device.h"
+#include "direct3d.h"
+#include "texture.h"
 
 #include "../fill.h"
 #include "../gdi/gdi_internal.h"

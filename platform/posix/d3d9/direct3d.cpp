@@ -1,6 +1,8 @@
 // Direct3DCreate9 and the Direct3D object: one HAL adapter showing the primary screen in
 // X8R8G8B8, no multisampling, no depth formats; device creation with its parameter checks.
 #include "d3d9_internal.h"
+#include "device.h"
+#include "direct3d.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,8 @@
 // Drawing from application memory: flexible vertex formats decoded for the rasteriser. Only
 // pre-transformed vertices (D3DFVF_XYZRHW) and triangle primitives are drawn; anything else is
 // D3DERR_INVALIDCALL, since the device has no transformation pipeline and no line rasteriser.
-#include "d3d9_internal.h"
+#include "device.h"
+#include "texture.h"
 #include "raster_setup.h"
 
 #include <algorithm>

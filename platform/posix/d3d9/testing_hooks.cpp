@@ -1,5 +1,6 @@
 // The Direct3D 9 section of testing.h.
 #include "d3d9_internal.h"
+#include "device.h"
 
 namespace qvtest {
 

@@ -1,6 +1,8 @@
 // Textures (32-bit formats, every pool, a mip chain of which drawing samples level 0, as the
 // default D3DSAMP_MIPFILTER of none does), CreateTexture and D3DXCreateTexture.
 #include "d3d9_internal.h"
+#include "device.h"
+#include "texture.h"
 
 #include <algorithm>
 #include <new>

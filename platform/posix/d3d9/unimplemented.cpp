@@ -1,7 +1,7 @@
 // The methods of IDirect3DDevice9 that our device does not implement: each refuses with
 // D3DERR_INVALIDCALL (or E_NOTIMPL where the documented structure is not declared), or does
 // nothing where it returns no result. Shaders can be unset, since the device is fixed-function.
-#include "d3d9_internal.h"
+#include "device.h"
 
 namespace qvwin::d3d9 {
 
