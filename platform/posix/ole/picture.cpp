@@ -1,10 +1,10 @@
 // The picture objects behind IPicture: bitmaps (with their key colour) and both kinds of
 // metafile, their sizes in HIMETRIC, selection into DCs and rendering.
 #include "ole_internal.h"
+#include "../com.h"
 #include "../gdi/gdi_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -35,7 +35,7 @@ bool toDevice(HDC dc, double x, double y, POINT& out) {
 
 using qvwin::gdi::DeviceUnits;
 
-class Picture final : public IPicture {
+class Picture final : public com::Object<IPicture, &IID_IPicture> {
  public:
   enum class Kind { bitmap, icon, metafile, enhanced };
 
@@ -43,25 +43,6 @@ class Picture final : public IPicture {
       : kind_(kind), original_(std::move(original)) {}
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
-
-  // ---- IUnknown --------------------------------------------------------------------------
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPicture) {
-      *ppvObject = static_cast<IPicture*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   // ---- Properties ------------------------------------------------------------------------
 
@@ -357,7 +338,6 @@ class Picture final : public IPicture {
 
   Kind kind_;
   std::vector<unsigned char> original_;
-  std::atomic<ULONG> references_{1};
   RasterImage image_;
   HBITMAP bitmap_ = nullptr;
   HMETAFILE metafile_ = nullptr;

@@ -1,4 +1,5 @@
 // CreateStreamOnHGlobal: an IStream over a moveable global block, shared with its clones.
+#include "../com.h"
 #include "../include/qvwin/kernel.h"
 #include "../include/qvwin/ole.h"
 
@@ -48,28 +49,11 @@ bool grow(Storage& s, ULONGLONG needed) {
   return true;
 }
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public qvwin::com::Object<IStream, &IID_ISequentialStream, &IID_IStream> {
  public:
   HGlobalStream(Storage* storage, ULONGLONG position) : storage_(storage), position_(position) {}
   HGlobalStream(const HGlobalStream&) = delete;
   HGlobalStream& operator=(const HGlobalStream&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppvObject = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
@@ -212,7 +196,6 @@ class HGlobalStream final : public IStream {
 
   Storage* storage_;
   ULONGLONG position_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

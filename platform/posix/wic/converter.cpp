@@ -2,7 +2,7 @@
 // straight into the caller's buffer and widened or narrowed there, row by row.
 #include "converter.h"
 
-#include "com_object.h"
+#include "../com.h"
 #include "copy.h"
 
 #include <new>
@@ -37,7 +37,7 @@ void opaqueRow(BYTE* row, int width) {
 }
 
 class FormatConverter final
-    : public ComObject<IWICFormatConverter, &IID_IWICBitmapSource, &IID_IWICFormatConverter> {
+    : public com::Object<IWICFormatConverter, &IID_IWICBitmapSource, &IID_IWICFormatConverter> {
  public:
   HRESULT STDMETHODCALLTYPE GetSize(UINT* puiWidth, UINT* puiHeight) override {
     if (!source_) return WINCODEC_ERR_NOTINITIALIZED;

@@ -2,7 +2,7 @@
 // frame whose size comes from the header.
 #include "decoder.h"
 
-#include "com_object.h"
+#include "../com.h"
 #include "frame.h"
 #include "source.h"
 
@@ -12,7 +12,7 @@ namespace qvwin::wic {
 
 namespace {
 
-class Decoder final : public ComObject<IWICBitmapDecoder, &IID_IWICBitmapDecoder> {
+class Decoder final : public com::Object<IWICBitmapDecoder, &IID_IWICBitmapDecoder> {
  public:
   explicit Decoder(const Format* format) : fixed_(format != nullptr), format_(format ? *format : Format::jpeg) {}
 

@@ -4,6 +4,7 @@
 #include "decoder.h"
 #include "source.h"
 
+#include "../com.h"
 #include "../ole/com_state.h"
 
 namespace qvwin::wic {
@@ -13,12 +14,7 @@ namespace {
 class ImagingFactory final : public IWICImagingFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IWICImagingFactory) return E_NOINTERFACE;
-    *ppvObject = static_cast<IWICImagingFactory*>(this);
-    AddRef();
-    return S_OK;
+    return com::queryInterface<&IID_IWICImagingFactory>(static_cast<IWICImagingFactory*>(this), riid, ppvObject);
   }
   // One factory serves the process, as a class object would: references are not counted.
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }

@@ -2,7 +2,7 @@
 // and kept; JPEG frames also decode at 1/2, 1/4 and 1/8 through libjpeg's scaling.
 #include "frame.h"
 
-#include "com_object.h"
+#include "../com.h"
 #include "copy.h"
 
 #include "../pixbuf/pixbuf.h"
@@ -32,7 +32,7 @@ void copyRows(const guchar* source, int sourceStride, BYTE* target, UINT targetS
   }
 }
 
-using FrameObject = ComObject<IWICBitmapFrameDecode, &IID_IWICBitmapSource, &IID_IWICBitmapFrameDecode>;
+using FrameObject = com::Object<IWICBitmapFrameDecode, &IID_IWICBitmapSource, &IID_IWICBitmapFrameDecode>;
 
 class Frame final : public FrameObject, public IWICBitmapSourceTransform {
  public:

@@ -1,5 +1,5 @@
 // The metadata query reader of a frame: the EXIF orientation, read from the file's bytes.
-#include "com_object.h"
+#include "../com.h"
 #include "exif.h"
 #include "frame.h"
 
@@ -19,7 +19,7 @@ bool sameName(LPCWSTR a, const char* b) {
   return *a == 0 && *b == 0;
 }
 
-class QueryReader final : public ComObject<IWICMetadataQueryReader, &IID_IWICMetadataQueryReader> {
+class QueryReader final : public com::Object<IWICMetadataQueryReader, &IID_IWICMetadataQueryReader> {
  public:
   QueryReader(SharedSource source, Format format) : source_(std::move(source)), format_(format) {
     // Read once, when the reader is made: a bounded walk of the headers, no pixels.

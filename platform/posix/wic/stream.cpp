@@ -2,7 +2,7 @@
 // it instead of their copying them.
 #include "source.h"
 
-#include "com_object.h"
+#include "../com.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,7 @@ struct MemoryView : public IUnknown {
   virtual void bytes(const unsigned char** data, std::size_t* size, std::size_t* position) = 0;
 };
 
-using StreamObject = ComObject<IWICStream, &IID_ISequentialStream, &IID_IStream, &IID_IWICStream>;
+using StreamObject = com::Object<IWICStream, &IID_ISequentialStream, &IID_IStream, &IID_IWICStream>;
 
 class MemoryStream final : public StreamObject, public MemoryView {
  public:
