@@ -6,25 +6,19 @@
 namespace qvwin::d3d9 {
 
 HRESULT BackBuffer::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DSurface9) {
-    AddRef();
-    *ppv = static_cast<IDirect3DSurface9*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirect3DResource9, &IID_IDirect3DSurface9>(static_cast<IDirect3DSurface9*>(this),
+                                                                              riid, ppv);
 }
 
 // The device owns the object; a counted reference holds the device instead.
 ULONG BackBuffer::AddRef() {
-  ULONG now = ++refs_;
+  const ULONG now = refs_.addRef();
   if (now == 1) device_->AddRef();
   return now;
 }
 
 ULONG BackBuffer::Release() {
-  ULONG left = --refs_;
+  const ULONG left = refs_.release();
   if (left == 0) device_->Release();
   return left;
 }

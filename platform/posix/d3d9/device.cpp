@@ -166,20 +166,13 @@ HRESULT Device::status() {
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
-    AddRef();
-    *ppv = static_cast<IDirect3DDevice9*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirect3DDevice9>(static_cast<IDirect3DDevice9*>(this), riid, ppv);
 }
 
-ULONG Device::AddRef() { return ++refs_; }
+ULONG Device::AddRef() { return refs_.addRef(); }
 
 ULONG Device::Release() {
-  ULONG left = --refs_;
+  const ULONG left = refs_.release();
   if (left == 0) delete this;
   return left;
 }

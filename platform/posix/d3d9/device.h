@@ -2,13 +2,13 @@
 // that draws into a DIB section and presents it with GDI.
 #pragma once
 
+#include "../com.h"
 #include "../damage.h"
 #include "../include/qvwin/d3d9.h"
 #include "../include/qvwin/user.h"
 #include "d3d9_internal.h"
 #include "raster.h"
 
-#include <atomic>
 #include <vector>
 
 namespace qvwin::d3d9 {
@@ -208,7 +208,7 @@ class Device final : public DeviceUnimplemented {
   // Tells the record where the vertices may draw.
   void drewVertices(const RECT& clip, const std::vector<Vertex>& vertices);
 
-  std::atomic<ULONG> refs_{1};
+  com::RefCount refs_;
   Direct3D* d3d_;
   D3DDEVICE_CREATION_PARAMETERS creation_;
   D3DPRESENT_PARAMETERS params_{};

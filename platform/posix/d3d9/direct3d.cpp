@@ -32,20 +32,13 @@ bool isBackBufferFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFM
 }  // namespace
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3D9) {
-    AddRef();
-    *ppv = static_cast<IDirect3D9*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirect3D9>(static_cast<IDirect3D9*>(this), riid, ppv);
 }
 
-ULONG Direct3D::AddRef() { return ++refs_; }
+ULONG Direct3D::AddRef() { return refs_.addRef(); }
 
 ULONG Direct3D::Release() {
-  ULONG left = --refs_;
+  const ULONG left = refs_.release();
   if (left == 0) delete this;
   return left;
 }

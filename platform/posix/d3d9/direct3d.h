@@ -1,9 +1,8 @@
 // The Direct3D object: our one adapter and device creation.
 #pragma once
 
+#include "../com.h"
 #include "../include/qvwin/d3d9.h"
-
-#include <atomic>
 
 namespace qvwin::d3d9 {
 
@@ -44,7 +43,7 @@ class Direct3D final : public IDirect3D9 {
                                          IDirect3DDevice9** ppDevice) override;
 
  private:
-  std::atomic<ULONG> refs_{1};
+  com::RefCount refs_;
 };
 
 }  // namespace qvwin::d3d9

@@ -59,21 +59,14 @@ Texture* Texture::create(Device* device, UINT width, UINT height, UINT levels, D
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 ||
-      riid == IID_IDirect3DBaseTexture9 || riid == IID_IDirect3DTexture9) {
-    AddRef();
-    *ppv = static_cast<IDirect3DTexture9*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9>(
+      static_cast<IDirect3DTexture9*>(this), riid, ppv);
 }
 
-ULONG Texture::AddRef() { return ++refs_; }
+ULONG Texture::AddRef() { return refs_.addRef(); }
 
 ULONG Texture::Release() {
-  ULONG left = --refs_;
+  const ULONG left = refs_.release();
   if (left == 0) {
     Device* device = device_;
     device->textureDestroyed(this, pool_);

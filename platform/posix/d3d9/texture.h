@@ -1,11 +1,11 @@
 // The device's resources: textures in system memory and the back buffer as a surface.
 #pragma once
 
+#include "../com.h"
 #include "../damage.h"
 #include "../include/qvwin/d3d9.h"
 #include "raster.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +55,7 @@ class Texture final : public IDirect3DTexture9 {
   };
   Texture(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
-  std::atomic<ULONG> refs_{1};
+  com::RefCount refs_;
   Device* device_;
   DWORD usage_;
   D3DFORMAT format_;
@@ -91,11 +91,11 @@ class BackBuffer final : public IDirect3DSurface9 {
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hdc) override;
 
   // The device holds the surface while it lives; applications hold counted references.
-  ULONG publicRefs() const { return refs_; }
+  ULONG publicRefs() const { return refs_.count(); }
   bool lockable = false;
 
  private:
-  std::atomic<ULONG> refs_{0};
+  com::RefCount refs_{0};
   Device* device_;
   const Target* target_;
   HDC dc_;

@@ -2,6 +2,7 @@
 // and the test controls. Nothing outside platform/posix/ddraw includes this.
 #pragma once
 
+#include "../com.h"
 #include "../damage.h"
 #include "../include/qvwin/ddraw.h"
 #include "../include/qvwin/user.h"
@@ -60,7 +61,7 @@ class Device final : public IDirectDraw {
   void forget(Surface* surface);
 
  private:
-  ULONG references_ = 1;
+  com::RefCount references_;
   DWORD level_ = 0;  // 0 until SetCooperativeLevel succeeds
   bool exclusive_ = false;
   HWND window_ = nullptr;
@@ -145,7 +146,7 @@ class Surface final : public IDirectDrawSurface {
   HRESULT copy(const RECT& to, Surface& from, const RECT& source);
 
   Device* device_;
-  ULONG references_ = 1;
+  com::RefCount references_;
   DWORD caps_;
   bool primary_;
   bool lost_ = false;

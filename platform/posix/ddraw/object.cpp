@@ -70,20 +70,13 @@ void Device::forget(Surface* surface) {
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** ppvObject) {
-  if (!ppvObject) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirectDraw) {
-    *ppvObject = static_cast<IDirectDraw*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppvObject = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirectDraw>(static_cast<IDirectDraw*>(this), riid, ppvObject);
 }
 
-ULONG Device::AddRef() { return ++references_; }
+ULONG Device::AddRef() { return references_.addRef(); }
 
 ULONG Device::Release() {
-  ULONG left = --references_;
+  const ULONG left = references_.release();
   if (left == 0) delete this;
   return left;
 }

@@ -237,20 +237,13 @@ HRESULT Surface::copy(const RECT& to, Surface& from, const RECT& source) {
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** ppvObject) {
-  if (!ppvObject) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) {
-    *ppvObject = static_cast<IDirectDrawSurface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppvObject = nullptr;
-  return E_NOINTERFACE;
+  return com::queryInterface<&IID_IDirectDrawSurface>(static_cast<IDirectDrawSurface*>(this), riid, ppvObject);
 }
 
-ULONG Surface::AddRef() { return ++references_; }
+ULONG Surface::AddRef() { return references_.addRef(); }
 
 ULONG Surface::Release() {
-  ULONG left = --references_;
+  const ULONG left = references_.release();
   if (left == 0) delete this;
   return left;
 }
