@@ -6,8 +6,8 @@
 namespace qvwin::d3d9 {
 
 HRESULT BackBuffer::QueryInterface(REFIID riid, void** ppv) {
-  return com::queryInterface<&IID_IDirect3DResource9, &IID_IDirect3DSurface9>(static_cast<IDirect3DSurface9*>(this),
-                                                                              riid, ppv);
+  return com::queryInterface<&IID_IDirect3DResource9, &IID_IDirect3DSurface9>(
+      static_cast<IDirect3DSurface9*>(this), riid, ppv);
 }
 
 // The device owns the object; a counted reference holds the device instead.
