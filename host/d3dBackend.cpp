@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/background.h"
 #include "host/backendLines.h"
 #include "imaging/PBitmap.h"
 #include "present/PD3DPresenter.h"
@@ -71,8 +72,12 @@ void qvScreenSaver::paintD3D(HDC) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    switch (d3dPresenter->beginFrame()) {
-      case 0:  // lost: the sprites move on, nothing is shown until the device is reset
+    // Lost: the sprites move on, nothing is shown and no colour is taken until the device is reset.
+    if (!d3dPresenter->restoreDevice()) return;
+    int red, green, blue;
+    nextBackgroundColor(red, green, blue);
+    switch (d3dPresenter->beginFrame(RGB(red, green, blue))) {
+      case 0:
         return;
       case 1:
         d3dPresenter->endFrame(false);

@@ -2,7 +2,6 @@
 // the frame protocol, and the release.
 #include "present/PD3DPresenter.h"
 
-#include "host/background.h"
 #include "present/failure.h"
 #include "present/runtimes.h"
 #include "sprites/screen.h"
@@ -40,15 +39,16 @@ PD3DPresenter::PD3DPresenter(HWND window, IDirect3D9* direct3d) : d3d(direct3d) 
 
 PD3DPresenter::~PD3DPresenter() { release(); }
 
-int PD3DPresenter::beginFrame() {
-  if (!device) return 0;
+bool PD3DPresenter::restoreDevice() {
+  if (!device) return false;
   const HRESULT state = device->TestCooperativeLevel();
-  if (state == D3DERR_DEVICELOST) return 0;
-  if (state == D3DERR_DEVICENOTRESET && FAILED(device->Reset(&presentParams))) return 0;
-  int red, green, blue;
-  nextBackgroundColor(red, green, blue);
-  const D3DCOLOR colour = 0xFF000000u | static_cast<D3DCOLOR>(red) << 16 | static_cast<D3DCOLOR>(green) << 8 |
-                          static_cast<D3DCOLOR>(blue);
+  if (state == D3DERR_DEVICELOST) return false;
+  return state != D3DERR_DEVICENOTRESET || SUCCEEDED(device->Reset(&presentParams));
+}
+
+int PD3DPresenter::beginFrame(COLORREF background) {
+  if (!device) return 0;
+  const D3DCOLOR colour = D3DCOLOR_XRGB(GetRValue(background), GetGValue(background), GetBValue(background));
   device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
   return SUCCEEDED(device->BeginScene()) ? 2 : 1;
 }

@@ -1,5 +1,6 @@
 // PD3DPresenter: the owner of the Direct3D 9 object and device of graphic mode 0. It starts each
-// frame (lost-device recovery, the background clear, the scene) and ends it with the present.
+// frame (lost-device recovery, the clear to the background the host gives, the scene) and ends
+// it with the present.
 #pragma once
 
 #include "winapi.h"
@@ -16,9 +17,12 @@ class PD3DPresenter {
   PD3DPresenter(const PD3DPresenter&) = delete;
   PD3DPresenter& operator=(const PD3DPresenter&) = delete;
 
-  // 0: the device is lost (or its reset failed), or released: nothing was done. 1: the back
-  // buffer was cleared but no scene could be begun. 2: cleared, and the scene is begun.
-  int beginFrame();
+  // Resets a device that can be reset. False: the device is lost (or its reset failed), or
+  // released, and no frame is to be composed; the host then takes no background colour.
+  bool restoreDevice();
+  // Clears the back buffer to background and begins the scene. 0: released, nothing was done.
+  // 1: cleared but no scene could be begun. 2: cleared, and the scene is begun.
+  int beginFrame(COLORREF background);
   // Ends the scene when one was begun, then presents. D3DERR_INVALIDCALL once released.
   HRESULT endFrame(bool sceneBegun);
   // The device, then the Direct3D object, each once.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/background.h"
 #include "present/fake_d3d9.h"
 #include "sprites/screen.h"
 
@@ -24,15 +23,14 @@ class D3DPresenter : public testing::Test {
   void SetUp() override {
     screenWidth = 640;
     screenHeight = 480;
-    // A background whose next colour is known: 10, 20, 30, not due to change on the next call.
-    backgroundColorState() = BackgroundColorState{};
-    backgroundColorState().red.value = 10;
-    backgroundColorState().green.value = 20;
-    backgroundColorState().blue.value = 30;
-    backgroundColorState().drawn = true;
   }
   fake::Direct3D d3d;
 };
+
+// One frame's start as the host makes it: the colour is given only to a device that can draw.
+int startFrame(PD3DPresenter& presenter) {
+  return presenter.restoreDevice() ? presenter.beginFrame(RGB(10, 20, 30)) : 0;
+}
 
 std::string thrownBy(fake::Direct3D* d3d) {
   try {
@@ -140,10 +138,9 @@ TEST_F(D3DPresenter, BeginFrameRecoversTheDeviceClearsAndBeginsTheScene) {
     device.cooperative = c.cooperative;
     device.resetResult = c.reset;
     device.beginSceneResult = c.beginScene;
-    EXPECT_EQ(c.result, presenter.beginFrame()) << c.why;
+    EXPECT_EQ(c.result, startFrame(presenter)) << c.why;
     EXPECT_EQ(c.calls, device.calls) << c.why;
     const bool clearedFrame = c.result != 0;
-    EXPECT_EQ(clearedFrame ? 1u : 0u, backgroundColorState().calls) << c.why << ": the colour advances per cleared frame";
     if (device.resetWith) {
       EXPECT_EQ(&presenter.presentParams, device.resetWith) << c.why;
     }
@@ -161,11 +158,10 @@ TEST_F(D3DPresenter, BeginFrameRecoversTheDeviceClearsAndBeginsTheScene) {
 TEST_F(D3DPresenter, ALostDeviceSkipsFramesUntilItCanBeReset) {
   PD3DPresenter presenter(someWindow, &d3d);
   d3d.device.cooperative = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
-  EXPECT_EQ(0, presenter.beginFrame());
-  EXPECT_EQ(0, presenter.beginFrame());
-  EXPECT_EQ(2, presenter.beginFrame());
-  EXPECT_EQ(2, presenter.beginFrame());
-  EXPECT_EQ(2u, backgroundColorState().calls);
+  EXPECT_EQ(0, startFrame(presenter));
+  EXPECT_EQ(0, startFrame(presenter));
+  EXPECT_EQ(2, startFrame(presenter));
+  EXPECT_EQ(2, startFrame(presenter));
   EXPECT_EQ((Calls{"TestCooperativeLevel", "TestCooperativeLevel", "TestCooperativeLevel", "Reset", "Clear",
                    "BeginScene", "TestCooperativeLevel", "Clear", "BeginScene"}),
             d3d.device.calls);
@@ -188,7 +184,8 @@ TEST_F(D3DPresenter, ReleaseFreesTheDeviceThenTheObjectOnce) {
     EXPECT_EQ(nullptr, presenter.device);
     EXPECT_EQ(nullptr, presenter.d3d);
     presenter.release();
-    EXPECT_EQ(0, presenter.beginFrame()) << "a released presenter draws nothing";
+    EXPECT_FALSE(presenter.restoreDevice()) << "a released presenter draws nothing";
+    EXPECT_EQ(0, presenter.beginFrame(RGB(10, 20, 30)));
     EXPECT_EQ(D3DERR_INVALIDCALL, presenter.endFrame(true));
   }  // and its destruction releases nothing more
   EXPECT_EQ(1, d3d.device.releases);

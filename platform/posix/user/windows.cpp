@@ -286,12 +286,111 @@ void followParentSize(HWND hwnd, int cx, int cy) {
 using namespace qvwin::user;
 namespace display = qvwin::display;
 
+namespace {
+
+// 0, or the error for a parent that the style does not allow. A child's parent is one of our
+// windows or a foreign one (parent stays null for the latter); a pop-up's "parent" is its owner,
+// which must be one of ours.
+DWORD findParentLocked(const CREATESTRUCTW& cs, Window*& parent, bool& foreign) {
+  parent = nullptr;
+  foreign = false;
+  if (cs.style & WS_CHILD) {
+    if (!cs.hwndParent) return ERROR_TLW_WITH_WSCHILD;
+    parent = find(cs.hwndParent);
+    if (parent) return 0;
+    if (!isForeign(cs.hwndParent)) return ERROR_INVALID_WINDOW_HANDLE;
+    foreign = true;
+    return 0;
+  }
+  return cs.hwndParent && !find(cs.hwndParent) ? ERROR_INVALID_WINDOW_HANDLE : 0;
+}
+
+// CW_USEDEFAULT: pop-ups and children get the origin and no size; overlapped windows three
+// quarters of the primary monitor. A negative size counts as none.
+void resolveGeometry(CREATESTRUCTW& cs) {
+  const RECT monitor = display::backend().primaryMonitor();
+  const bool overlapped = !(cs.style & (WS_POPUP | WS_CHILD));
+  if (cs.x == CW_USEDEFAULT) cs.x = cs.y = 0;
+  if (cs.cx == CW_USEDEFAULT) {
+    cs.cx = overlapped ? (monitor.right - monitor.left) * 3 / 4 : 0;
+    cs.cy = overlapped ? (monitor.bottom - monitor.top) * 3 / 4 : 0;
+  }
+  cs.cx = std::max(cs.cx, 0);
+  cs.cy = std::max(cs.cy, 0);
+}
+
+// The record of a new window, with the next handle, before it has a surface.
+std::unique_ptr<Window> newWindowLocked(State& s, const CREATESTRUCTW& cs, std::shared_ptr<WindowClass> cls,
+                                        bool foreign) {
+  const auto style = DWORD(cs.style);
+  auto w = std::make_unique<Window>();
+  w->handle = reinterpret_cast<HWND>(s.nextHandle);
+  s.nextHandle += 2;
+  w->cls = cls;
+  w->queue = currentQueue();
+  w->proc = cls->proc;
+  w->style = style & ~DWORD(WS_VISIBLE);  // set when shown, after WM_CREATE
+  w->exStyle = cs.dwExStyle;
+  w->parent = cs.hwndParent;
+  w->foreignParent = foreign;
+  w->instance = cs.hInstance;
+  w->id = (style & WS_CHILD) ? LONG_PTR(reinterpret_cast<ULONG_PTR>(cs.hMenu)) : 0;
+  w->extra.assign(std::size_t(cls->windowExtraBytes), 0);
+  w->rect = {cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+  if (foreign) {
+    SIZE size{};
+    display::backend().foreignWindow(reinterpret_cast<std::uintptr_t>(cs.hwndParent), &size);
+    w->followsParent = cs.x == 0 && cs.y == 0 && cs.cx == size.cx && cs.cy == size.cy;
+  }
+  return w;
+}
+
+// The window's surface on the display, inside its parent's; false with the last error set.
+bool createSurfaceLocked(Window& w, const Window* parent) {
+  display::SurfaceParams params;
+  params.window = w.handle;
+  params.parent = parent ? parent->surface : nullptr;
+  params.foreignParent = w.foreignParent ? reinterpret_cast<std::uintptr_t>(w.parent) : 0;
+  params.bounds = w.rect;
+  params.topmost = !(w.style & WS_CHILD) && (w.exStyle & WS_EX_TOPMOST);
+  w.surface = display::backend().createSurface(params);
+  if (w.surface) return true;
+  SetLastError(w.foreignParent ? ERROR_INVALID_WINDOW_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
+// Lock not held: WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, then the showing. False
+// when the window refused its creation or is gone.
+bool sendCreationMessages(HWND hwnd, CREATESTRUCTW& cs) {
+  if (!send(hwnd, WM_NCCREATE, 0, LPARAM(&cs))) {
+    abandonCreation(hwnd);
+    return false;
+  }
+  RECT client{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+  send(hwnd, WM_NCCALCSIZE, FALSE, LPARAM(&client));
+  if (send(hwnd, WM_CREATE, 0, LPARAM(&cs)) == -1) {
+    abandonCreation(hwnd);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    if (!find(hwnd)) return false;  // destroyed by its own WM_CREATE
+  }
+  send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cs.cx, cs.cy));
+  send(hwnd, WM_MOVE, 0, MAKELPARAM(cs.x, cs.y));
+  if (DWORD(cs.style) & WS_VISIBLE) showWindowInternal(hwnd, SW_SHOW);
+  return true;
+}
+
+}  // namespace
+
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
   State& s = state();
   HWND hwnd = nullptr;
-  CREATESTRUCTW cs{};
+  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, LONG(dwStyle),
+                   lpWindowName, lpClassName, dwExStyle};
   std::u16string className;
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -300,110 +399,24 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    bool child = dwStyle & WS_CHILD;
-    bool foreign = false;
     Window* parent = nullptr;
-    if (child) {
-      if (!hWndParent) {
-        SetLastError(ERROR_TLW_WITH_WSCHILD);
-        return nullptr;
-      }
-      parent = find(hWndParent);
-      if (!parent) {
-        if (!isForeign(hWndParent)) {
-          SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-          return nullptr;
-        }
-        foreign = true;
-      }
-    } else if (hWndParent) {
-      // A pop-up's "parent" is its owner, which must be one of our windows.
-      if (!find(hWndParent)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-    }
-
-    // CW_USEDEFAULT: pop-ups and children get the origin and no size; overlapped windows
-    // three quarters of the primary monitor.
-    RECT monitor = display::backend().primaryMonitor();
-    bool overlapped = !(dwStyle & (WS_POPUP | WS_CHILD));
-    if (X == CW_USEDEFAULT) X = Y = 0;
-    if (nWidth == CW_USEDEFAULT) {
-      nWidth = overlapped ? (monitor.right - monitor.left) * 3 / 4 : 0;
-      nHeight = overlapped ? (monitor.bottom - monitor.top) * 3 / 4 : 0;
-    }
-    nWidth = std::max(nWidth, 0);
-    nHeight = std::max(nHeight, 0);
-
-    auto w = std::make_unique<Window>();
-    hwnd = reinterpret_cast<HWND>(s.nextHandle);
-    s.nextHandle += 2;
-    w->handle = hwnd;
-    w->cls = cls;
-    w->queue = currentQueue();
-    w->proc = cls->proc;
-    w->style = dwStyle & ~DWORD(WS_VISIBLE);  // set when shown, after WM_CREATE
-    w->exStyle = dwExStyle;
-    w->parent = hWndParent;
-    w->foreignParent = foreign;
-    w->instance = hInstance;
-    w->id = child ? LONG_PTR(reinterpret_cast<ULONG_PTR>(hMenu)) : 0;
-    w->extra.assign(std::size_t(cls->windowExtraBytes), 0);
-    w->rect = {X, Y, X + nWidth, Y + nHeight};
-    if (foreign) {
-      SIZE size{};
-      display::backend().foreignWindow(reinterpret_cast<std::uintptr_t>(hWndParent), &size);
-      w->followsParent = X == 0 && Y == 0 && nWidth == size.cx && nHeight == size.cy;
-    }
-    display::SurfaceParams params;
-    params.window = hwnd;
-    params.parent = parent ? parent->surface : nullptr;
-    params.foreignParent = foreign ? reinterpret_cast<std::uintptr_t>(hWndParent) : 0;
-    params.bounds = w->rect;
-    params.topmost = !child && (dwExStyle & WS_EX_TOPMOST);
-    w->surface = display::backend().createSurface(params);
-    if (!w->surface) {
-      SetLastError(foreign ? ERROR_INVALID_WINDOW_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
+    bool foreign = false;
+    if (const DWORD error = findParentLocked(cs, parent, foreign)) {
+      SetLastError(error);
       return nullptr;
     }
+    resolveGeometry(cs);
+    auto w = newWindowLocked(s, cs, cls, foreign);
+    if (!createSurfaceLocked(*w, parent)) return nullptr;
+    hwnd = w->handle;
     if (parent) parent->children.push_back(hwnd);
     cls->windows++;
     className = cls->name;
     s.order.push_back(hwnd);
     s.windows.emplace(hwnd, std::move(w));
   }
-
-  cs.lpCreateParams = lpParam;
-  cs.hInstance = hInstance;
-  cs.hMenu = hMenu;
-  cs.hwndParent = hWndParent;
-  cs.cx = nWidth;
-  cs.cy = nHeight;
-  cs.x = X;
-  cs.y = Y;
-  cs.style = LONG(dwStyle);
-  cs.lpszName = lpWindowName;
-  cs.lpszClass = IS_INTRESOURCE(lpClassName) ? className.c_str() : lpClassName;
-  cs.dwExStyle = dwExStyle;
-
-  if (!send(hwnd, WM_NCCREATE, 0, LPARAM(&cs))) {
-    abandonCreation(hwnd);
-    return nullptr;
-  }
-  RECT client{X, Y, X + nWidth, Y + nHeight};
-  send(hwnd, WM_NCCALCSIZE, FALSE, LPARAM(&client));
-  if (send(hwnd, WM_CREATE, 0, LPARAM(&cs)) == -1) {
-    abandonCreation(hwnd);
-    return nullptr;
-  }
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!find(hwnd)) return nullptr;  // destroyed by its own WM_CREATE
-  }
-  send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(nWidth, nHeight));
-  send(hwnd, WM_MOVE, 0, MAKELPARAM(X, Y));
-  if (dwStyle & WS_VISIBLE) showWindowInternal(hwnd, SW_SHOW);
+  if (IS_INTRESOURCE(lpClassName)) cs.lpszClass = className.c_str();
+  if (!sendCreationMessages(hwnd, cs)) return nullptr;
   std::lock_guard<std::mutex> guard(s.lock);
   return find(hwnd) ? hwnd : nullptr;
 }
