@@ -2,6 +2,8 @@
 // size so GetSize and Realloc work; and the item lists it hands out.
 #include "shell_internal.h"
 
+#include "../com.h"
+
 #include "../include/qvwin/kernel.h"
 
 #include <cstdlib>
@@ -22,13 +24,7 @@ Header* headerOf(void* block) { return static_cast<Header*>(block) - 1; }
 class ShellMalloc final : public IMalloc {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMalloc) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::queryInterface<&IID_IMalloc>(static_cast<IMalloc*>(this), riid, out);
   }
   // The allocator lives as long as the process: references are not counted.
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
