@@ -110,14 +110,7 @@ class SteadyFrames : public testing::TestWithParam<Case> {
     screenHeight = std::uint32_t(GetSystemMetrics(SM_CYSCREEN));
     saver_rig::writeSettings(folder, kSprites, kSpriteSize, GetParam().mode, false);
 
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saver_rig::windowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = TEXT("qvFramesTest");
-    RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
-    window = CreateWindowExW(WS_EX_TOPMOST, TEXT("qvFramesTest"), TEXT(""), WS_POPUP | WS_VISIBLE,
-                             0, 0, int(screenWidth), int(screenHeight), nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+    window = saver_rig::createSaverWindow(int(screenWidth), int(screenHeight));
     ASSERT_NE(nullptr, window);
     running() = new qvScreenSaver(window, 1);
     ASSERT_TRUE(running()->start());

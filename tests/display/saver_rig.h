@@ -36,6 +36,18 @@ inline LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A full-screen window of the saver's procedure at the top left, of the given size; null when
+// it cannot be made. One class serves every test of a program.
+inline HWND createSaverWindow(int width, int height) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = TEXT("qvSaverRig");
+  RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
+  return CreateWindowExW(WS_EX_TOPMOST, TEXT("qvSaverRig"), TEXT(""), WS_POPUP | WS_VISIBLE, 0, 0,
+                         width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 // One frame as the running program draws it: the tick, the paint it asks for, then the
 // messages that wait.
 inline void frame(HWND window) {

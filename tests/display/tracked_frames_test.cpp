@@ -50,13 +50,7 @@ class Saver {
     screenHeight = std::uint32_t(height);
     saver_rig::writeSettings(folder_, kSprites, kSpriteSize, mode, true);
 
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saver_rig::windowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = TEXT("qvTrackedFrames");
-    RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
-    window = CreateWindowExW(WS_EX_TOPMOST, TEXT("qvTrackedFrames"), TEXT(""), WS_POPUP | WS_VISIBLE,
-                             0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window = saver_rig::createSaverWindow(width, height);
     if (!window) return;
     running() = new qvScreenSaver(window, 1);
     if (!running()->start() || running()->shapes.count != std::uint32_t(kSprites)) return;

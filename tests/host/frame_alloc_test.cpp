@@ -36,13 +36,7 @@ class SteadyFrames : public testing::TestWithParam<ModeCase> {
     qvtest::setScreenSize(kWidth, kHeight);
     screenWidth = kWidth;
     screenHeight = kHeight;
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = saver_rig::windowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = TEXT("qvFrameAllocTest");
-    RegisterClassW(&windowClass);  // fails harmlessly when a previous case registered it
-    window = CreateWindowExW(WS_EX_TOPMOST, TEXT("qvFrameAllocTest"), TEXT(""), WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                             kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window = saver_rig::createSaverWindow(kWidth, kHeight);
     ASSERT_NE(nullptr, window);
   }
   void TearDown() override {
