@@ -63,6 +63,15 @@ class Damage {
   // Where a fill of the whole block (bounds) with `colour` must write: the drawn rectangles
   // when the block is already that colour elsewhere, else all of it. Call filledSolid after.
   void fillPlan(std::uint32_t colour, const RECT& bounds, RectList& out) const;
+  // A fill of the whole block: fillRect(rect) for each rectangle of the plan, and the block is
+  // that colour after.
+  template <typename FillRect>
+  void fillWhole(std::uint32_t colour, const RECT& bounds, FillRect fillRect) {
+    RectList plan;
+    fillPlan(colour, bounds, plan);
+    for (const RECT& r : plan) fillRect(r);
+    filledSolid(colour);
+  }
 
   // Where a copy of the whole of `source` onto a block described by this (same bounds) must
   // write: the rectangles drawn on either, when both are the same solid colour elsewhere, else

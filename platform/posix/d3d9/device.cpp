@@ -336,9 +336,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   }
   if (damage_ && EqualRect(&covered, &whole)) {
     // A frame's background: only where the last frame drew over the same colour.
-    damage_->fillPlan(value, whole, plan_);
-    for (const RECT& r : plan_) paint(r);
-    damage_->filledSolid(value);
+    damage_->fillWhole(value, whole, paint);
     return D3D_OK;
   }
   if (count == 0) {

@@ -219,7 +219,6 @@ class Device final : public DeviceUnimplemented {
   Target target_;
   // GDI's record of the DIB section: Clear, the draws and Lock keep it true.
   Damage* damage_ = nullptr;
-  RectList plan_;
   SIZE screenAtReset_{};
   unsigned epoch_ = 0;
   bool needsReset_ = false;

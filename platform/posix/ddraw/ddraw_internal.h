@@ -164,7 +164,6 @@ class Surface final : public IDirectDrawSurface {
   // GDI's record of the DIB section, which every write to bits_ here is told to (32-bit only;
   // a 16-bit surface's shadow is rewritten whole whenever GDI gets it).
   Damage* damage_ = nullptr;
-  RectList plan_;
   // A 16-bit surface's own pixels, rows of `pitch16_` bytes.
   std::vector<std::uint8_t> bits16_;
   int pitch16_ = 0;

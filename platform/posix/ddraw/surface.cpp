@@ -154,9 +154,7 @@ void Surface::fill(const RECT& r, DWORD pixel) {
   const RECT whole{0, 0, width_, height_};
   if (damage_ && same(r, whole)) {
     // A frame's background: only where the last one drew over the same colour.
-    damage_->fillPlan(value, whole, plan_);
-    for (const RECT& part : plan_) fillPixels(part, value);
-    damage_->filledSolid(value);
+    damage_->fillWhole(value, whole, [&](const RECT& part) { fillPixels(part, value); });
     return;
   }
   fillPixels(r, value);
@@ -170,8 +168,9 @@ void Surface::fillPixels(const RECT& r, DWORD value) {
 }
 
 void Surface::copyWhole(const Surface& from) {
-  damage_->copyPlan(*from.damage_, RECT{0, 0, width_, height_}, plan_);
-  for (const RECT& part : plan_) {
+  RectList plan;
+  damage_->copyPlan(*from.damage_, RECT{0, 0, width_, height_}, plan);
+  for (const RECT& part : plan) {
     const std::size_t rowBytes = std::size_t(part.right - part.left) * 4;
     for (LONG y = part.top; y < part.bottom; ++y) {
       const std::size_t at = std::size_t(y) * width_ + part.left;

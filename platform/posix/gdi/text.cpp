@@ -155,12 +155,10 @@ bool fillWholeBitmap(DeviceContext* dc, const Surface& target, const RECT& logic
       r.bottom != whole.bottom)
     return false;
   const std::uint32_t colour = valueForColour(target, dc->state.bkColour);
-  RectList plan;
-  damage->fillPlan(colour, whole, plan);
-  for (const RECT& p : plan)
+  damage->fillWhole(colour, whole, [&](const RECT& p) {
     fillPixels32(reinterpret_cast<std::uint32_t*>(target.row(p.top)) + p.left, target.pitch,
                  p.right - p.left, p.bottom - p.top, colour);
-  damage->filledSolid(colour);
+  });
   return true;
 }
 
